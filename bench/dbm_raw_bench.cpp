@@ -1,0 +1,101 @@
+// Raw DBM operations on the hot path of the search: closure, one constraint, relation and the
+// lower/upper-bound extrapolation, at dimensions 3, 10 and 30.
+#include "dbm/dbm.h"
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+namespace {
+
+using Matrix = std::vector<raw_t>;
+
+// A closed zone in which every clock lies in a window and consecutive clocks stay close, as
+// after a few guards and resets.
+Matrix typicalZone(cindex_t dim, uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> value(0, 50);
+    Matrix m(dim * dim);
+    dbm_setInit(m.data(), dim);
+    for (cindex_t k = 1; k < dim; ++k) {
+        const int low = value(rng);
+        dbm_constrain(m.data(), dim, 0, k, dbm::rawWeak(-low));
+        dbm_constrain(m.data(), dim, k, 0, dbm::rawWeak(low + 60 + value(rng)));
+        if (k > 1) dbm_constrain(m.data(), dim, k, k - 1, dbm::rawStrict(10 + value(rng)));
+    }
+    return m;
+}
+
+// The bounds of typicalZone written straight into the matrix, without closing it.
+Matrix unclosedZone(cindex_t dim)
+{
+    Matrix m(dim * dim);
+    dbm_setInit(m.data(), dim);
+    for (cindex_t k = 1; k < dim; ++k) {
+        m[k] = dbm::rawWeak(-static_cast<int32_t>(k));
+        m[k * dim] = dbm::rawWeak(100 + static_cast<int32_t>(k));
+        if (k > 1) m[k * dim + k - 1] = dbm::rawStrict(5);
+        if (k > 1) m[(k - 1) * dim + k] = dbm::rawWeak(7);
+    }
+    return m;
+}
+
+void BM_Close(benchmark::State& state)
+{
+    const cindex_t dim = static_cast<cindex_t>(state.range(0));
+    const Matrix input = unclosedZone(dim);
+    Matrix m = input;
+    for (auto _ : state) {
+        m = input;
+        benchmark::DoNotOptimize(dbm_close(m.data(), dim));
+    }
+}
+
+void BM_Constrain(benchmark::State& state)
+{
+    const cindex_t dim = static_cast<cindex_t>(state.range(0));
+    const Matrix zone = typicalZone(dim, 7);
+    Matrix m = zone;
+    // x_1 - x_{dim-1} tightened below its closed value, so the re-closing runs every time.
+    const raw_t bound = zone[1 * dim + dim - 1] - 4;
+    for (auto _ : state) {
+        m = zone;
+        benchmark::DoNotOptimize(dbm_constrain(m.data(), dim, 1, dim - 1, bound));
+    }
+}
+
+void BM_Relation(benchmark::State& state)
+{
+    const cindex_t dim = static_cast<cindex_t>(state.range(0));
+    const Matrix a = typicalZone(dim, 11);
+    Matrix b = a;
+    // Differ only at the end, so the scan reads the whole matrix.
+    dbm_constrain(b.data(), dim, dim - 1, dim - 2, b[(dim - 1) * dim + dim - 2] - 2);
+    for (auto _ : state) benchmark::DoNotOptimize(dbm_relation(a.data(), b.data(), dim));
+}
+
+void BM_ExtrapolateLU(benchmark::State& state)
+{
+    const cindex_t dim = static_cast<cindex_t>(state.range(0));
+    const Matrix zone = typicalZone(dim, 13);
+    std::vector<int32_t> lower(dim, 0), upper(dim, 0);
+    for (cindex_t k = 1; k < dim; ++k) {
+        lower[k] = static_cast<int32_t>(20 + k % 40);
+        upper[k] = static_cast<int32_t>(10 + k % 30);
+    }
+    Matrix m = zone;
+    for (auto _ : state) {
+        m = zone;
+        dbm_extrapolateLUBounds(m.data(), dim, lower.data(), upper.data());
+        benchmark::DoNotOptimize(m.data());
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_Close)->Arg(3)->Arg(10)->Arg(30);
+BENCHMARK(BM_Constrain)->Arg(3)->Arg(10)->Arg(30);
+BENCHMARK(BM_Relation)->Arg(3)->Arg(10)->Arg(30);
+BENCHMARK(BM_ExtrapolateLU)->Arg(3)->Arg(10)->Arg(30);

@@ -1,0 +1,114 @@
+// Conjoining clock constraints to a closed DBM.
+#include "dbm/dbm.h"
+#include "dbm/closure_steps.h"
+#include "dbm/scratch.h"
+
+#include <algorithm>
+
+using namespace dbm;
+using namespace dbm::detail;
+
+namespace {
+
+// Touched-clock bit strings up to this many words stay on the stack.
+constexpr size_t stackBitWords = 64;
+
+using TouchedClocks = ScratchArray<uint32_t, stackBitWords>;
+
+// Conjoins n constraints whose rows are given by index(c.i) and index(c.j), then closes through
+// the touched clocks only.
+template <typename Index>
+bool constrainMany(raw_t* dbm, cindex_t dim, const ClockConstraint* constraints, size_t n,
+                   Index index)
+{
+    if (n == 0) return true;
+    const cindex_t words = bitWords(dim);
+    TouchedClocks touched(words);
+    std::fill(touched.data(), touched.data() + words, 0u);
+    size_t changed = 0;
+    cindex_t lastI = 0, lastJ = 0;
+    for (size_t c = 0; c < n; ++c) {
+        const cindex_t i = index(constraints[c].i);
+        const cindex_t j = index(constraints[c].j);
+        const raw_t bound = constraints[c].bound;
+        if (bound >= dbm[i * dim + j]) continue;
+        dbm[i * dim + j] = bound;
+        if (rawContradicts(bound, dbm[j * dim + i])) return markEmpty(dbm);
+        ++changed;
+        setBit(touched.data(), i);
+        setBit(touched.data(), j);
+        lastI = i;
+        lastJ = j;
+    }
+    if (changed == 0) return true;
+    if (changed == 1) {
+        dbm_closeConstraint(dbm, dim, lastI, lastJ);
+        return true;
+    }
+    return dim <= 1 || dbm_closePivots(dbm, dim, touched.data());
+}
+
+}  // namespace
+
+bool dbm_constrain(raw_t* dbm, cindex_t dim, cindex_t i, cindex_t j, raw_t bound)
+{
+    if (dbm[i * dim + j] <= bound) return true;
+    dbm[i * dim + j] = bound;
+    if (rawContradicts(bound, dbm[j * dim + i])) return markEmpty(dbm);
+    dbm_closeConstraint(dbm, dim, i, j);
+    return true;
+}
+
+bool dbm_constrainN(raw_t* dbm, cindex_t dim, const ClockConstraint* constraints, size_t n)
+{
+    return constrainMany(dbm, dim, constraints, n, [](cindex_t k) { return k; });
+}
+
+bool dbm_constrainNIndexed(raw_t* dbm, cindex_t dim, const cindex_t* indexTable,
+                           const ClockConstraint* constraints, size_t n)
+{
+    return constrainMany(dbm, dim, constraints, n, [indexTable](cindex_t k) { return indexTable[k]; });
+}
+
+bool dbm_constrainClock(raw_t* dbm, cindex_t dim, cindex_t k, int32_t value)
+{
+    raw_t& upper = dbm[k * dim];
+    raw_t& lower = dbm[k];
+    bool changed = false;
+    const raw_t atMost = rawWeak(value);
+    if (atMost < upper) {
+        upper = atMost;
+        changed = true;
+        if (rawContradicts(atMost, lower)) {
+            dbm[k * dim + k] = -1;
+            return markEmpty(dbm);
+        }
+    }
+    const raw_t atLeast = rawWeak(-value);
+    if (atLeast < lower) {
+        lower = atLeast;
+        changed = true;
+        if (rawContradicts(atLeast, upper)) {
+            dbm[k * dim + k] = -1;
+            return markEmpty(dbm);
+        }
+    }
+    if (!changed) return true;
+    // Only entries (k, 0) and (0, k) changed: close through pivots 0 and k.
+    for (cindex_t i = 1; i < dim; ++i) {
+        relaxRow(dbm, dim, i, 0);
+        if (dbm[i * dim + i] < rawLessEqualZero) return markEmpty(dbm);
+    }
+    return dbm_closePivot(dbm, dim, k);
+}
+
+bool dbm_tightenAndMark(raw_t* dbm, cindex_t dim, cindex_t i, cindex_t j, raw_t bound,
+                        uint32_t* touched)
+{
+    if (dbm[i * dim + j] <= bound) return true;
+    dbm[i * dim + j] = bound;
+    if (rawContradicts(bound, dbm[j * dim + i])) return false;
+    setBit(touched, i);
+    setBit(touched, j);
+    return true;
+}
