@@ -1,0 +1,530 @@
+// Zone handle operations: each wraps a raw matrix operation with copy-on-write, keeping a
+// shared body shared when the operation would not change it.
+#include <array>
+
+#include "dbm/fed.h"
+
+namespace dbm {
+
+namespace {
+// Touched-clock bit strings on the stack cover every dimension a body can have.
+constexpr size_t MAX_BIT_WORDS = (BODY_DIM_MASK + 1) / 32;
+using ClockBits = std::array<uint32_t, MAX_BIT_WORDS>;
+
+void markClock(uint32_t* bits, cindex_t k) { bits[k / 32] |= uint32_t(1) << (k % 32); }
+
+// x shifted by delta, infinity staying infinity.
+raw_t shifted(raw_t x, int32_t delta) { return rawIsFinite(x) ? x + delta : x; }
+
+// True when a strict finite entry at (row, col) would keep its strictness when weakened: some
+// path through a clock j other than skip is strictly tighter than its weak form.
+bool keepsStrictness(const raw_t* d, cindex_t n, cindex_t row, cindex_t col, cindex_t skip)
+{
+    raw_t weak = d[row * n + col] | 1;
+    for (cindex_t j = 0; j < n; ++j) {
+        if (j == skip)
+            continue;
+        raw_t first = d[row * n + j];
+        raw_t second = d[j * n + col];
+        if (!rawIsFinite(first) || !rawIsFinite(second))
+            continue;
+        // The strict part of the path keeps its strictness: only one side is taken weak.
+        if (row == skip ? second + (first | 1) - 1 < weak : first + (second | 1) - 1 < weak)
+            return true;
+    }
+    return false;
+}
+
+bool isStrictFinite(raw_t x) { return rawIsStrict(x) && rawIsFinite(x); }
+}  // namespace
+
+void dbm_t::swapClocks(cindex_t i, cindex_t j)
+{
+    if (isEmpty())
+        return;
+    cindex_t n = getDimension();
+    const raw_t* d = getMatrix();
+    if (d[i * n + j] == rawLessEqualZero && d[j * n + i] == rawLessEqualZero)
+        return;
+    dbm_swapClocks(makeUnique(), n, i, j);
+}
+
+void dbm_t::weakenAll()
+{
+    if (isEmpty())
+        return;
+    cindex_t n = getDimension();
+    if (isShared()) {
+        const raw_t* d = getMatrix();
+        size_t last = size_t(n) * n - 1;
+        size_t k = 1;
+        while (k < last && !isStrictFinite(d[k]))
+            ++k;
+        if (k >= last)
+            return;
+    }
+    dbm_weakenAll(makeUnique(), n);
+}
+
+void dbm_t::weakenRow(cindex_t k)
+{
+    if (isEmpty())
+        return;
+    cindex_t n = getDimension();
+    if (isShared()) {
+        const raw_t* d = getMatrix();
+        bool changes = false;
+        for (cindex_t i = 0; i < n && !changes; ++i)
+            changes = isStrictFinite(d[k * n + i]) && !keepsStrictness(d, n, k, i, k);
+        if (!changes)
+            return;
+    }
+    dbm_weakenRow(makeUnique(), n, k);
+}
+
+void dbm_t::weakenColumn(cindex_t k)
+{
+    if (isEmpty())
+        return;
+    cindex_t n = getDimension();
+    if (isShared()) {
+        const raw_t* d = getMatrix();
+        bool changes = false;
+        for (cindex_t i = 0; i < n && !changes; ++i)
+            changes = isStrictFinite(d[i * n + k]) && !keepsStrictness(d, n, i, k, k);
+        if (!changes)
+            return;
+    }
+    dbm_weakenColumn(makeUnique(), n, k);
+}
+
+void dbm_t::assignSum(cindex_t i, cindex_t j, int32_t v)
+{
+    if (isEmpty())
+        return;
+    cindex_t n = getDimension();
+    if (isShared()) {
+        const raw_t* d = getMatrix();
+        bool same = true;
+        for (cindex_t m = 0; m < n && same; ++m)
+            same = m == i || (d[i * n + m] == shifted(d[j * n + m], 2 * v) && d[m * n + i] == shifted(d[m * n + j], -2 * v));
+        if (same)
+            return;
+    }
+    dbm_assignSum(makeUnique(), n, i, j, v);
+}
+
+void dbm_t::copyClock(cindex_t i, cindex_t j)
+{
+    if (isEmpty())
+        return;
+    cindex_t n = getDimension();
+    if (isShared()) {
+        const raw_t* d = getMatrix();
+        bool same = true;
+        for (cindex_t m = 0; m < n && same; ++m)
+            same = m == i || (d[i * n + m] == d[j * n + m] && d[m * n + i] == d[m * n + j]);
+        if (same)
+            return;
+    }
+    dbm_copyClock(makeUnique(), n, i, j);
+}
+
+void dbm_t::update(cindex_t i, cindex_t j, int32_t v)
+{
+    if (isEmpty())
+        return;
+    if (i != j) {
+        if (v == 0)
+            copyClock(i, j);
+        else
+            assignSum(i, j, v);
+    } else if (v != 0) {
+        dbm_shiftClock(makeUnique(), getDimension(), i, v);
+    }
+}
+
+void dbm_t::updateValue(cindex_t k, int32_t v)
+{
+    if (isEmpty())
+        return;
+    cindex_t n = getDimension();
+    if (isShared()) {
+        const raw_t* d = getMatrix();
+        bool same = true;
+        for (cindex_t j = 0; j < n && same; ++j)
+            same = d[k * n + j] == shifted(d[j], 2 * v) && d[j * n + k] == shifted(d[j * n], -2 * v);
+        if (same)
+            return;
+    }
+    dbm_updateValue(makeUnique(), n, k, v);
+}
+
+void dbm_t::freeAllLower()
+{
+    if (isEmpty())
+        return;
+    if (isShared() && dbm_checkAllLowerFree(getMatrix(), getDimension()) == 0)
+        return;
+    dbm_freeAllLower(makeUnique(), getDimension());
+}
+
+void dbm_t::freeAllUpper()
+{
+    if (isEmpty())
+        return;
+    if (isShared() && dbm_isAllUpperFree(getMatrix(), getDimension()))
+        return;
+    dbm_freeAllUpper(makeUnique(), getDimension());
+}
+
+void dbm_t::freeUpper(cindex_t k)
+{
+    if (isEmpty())
+        return;
+    cindex_t n = getDimension();
+    if (isShared()) {
+        const raw_t* d = getMatrix();
+        bool free = true;
+        for (cindex_t i = 0; i < n && free; ++i)
+            free = i == k || d[k * n + i] == rawInfinity;
+        if (free)
+            return;
+    }
+    dbm_freeUpper(makeUnique(), n, k);
+}
+
+void dbm_t::freeLower(cindex_t k)
+{
+    if (isEmpty())
+        return;
+    cindex_t n = getDimension();
+    if (isShared()) {
+        const raw_t* d = getMatrix();
+        bool free = true;
+        for (cindex_t i = 0; i < n && free; ++i)
+            free = i == k || d[i * n + k] == d[i * n];
+        if (free)
+            return;
+    }
+    dbm_freeLower(makeUnique(), n, k);
+}
+
+void dbm_t::freeClock(cindex_t k)
+{
+    if (isEmpty())
+        return;
+    cindex_t n = getDimension();
+    if (isShared()) {
+        const raw_t* d = getMatrix();
+        bool free = true;
+        for (cindex_t i = 0; i < n && free; ++i)
+            free = i == k || (d[k * n + i] == rawInfinity && d[i * n + k] == d[i * n]);
+        if (free)
+            return;
+    }
+    dbm_freeClock(makeUnique(), n, k);
+}
+
+void dbm_t::down()
+{
+    if (isEmpty())
+        return;
+    cindex_t n = getDimension();
+    if (!isShared()) {
+        dbm_down(makeUnique(), n, 1);
+        return;
+    }
+    const raw_t* d = getMatrix();
+    for (cindex_t c = 1; c < n; ++c) {
+        if (d[c] >= rawLessEqualZero)
+            continue;
+        raw_t lowest = rawLessEqualZero;
+        for (cindex_t j = 1; j < n; ++j)
+            if (d[j * n + c] < lowest)
+                lowest = d[j * n + c];
+        if (lowest != d[c]) {
+            raw_t* copy = makeUnique();
+            copy[c] = lowest;
+            dbm_down(copy, n, c + 1);
+            return;
+        }
+    }
+}
+
+void dbm_t::up()
+{
+    if (isEmpty())
+        return;
+    cindex_t n = getDimension();
+    if (isShared()) {
+        const raw_t* d = getMatrix();
+        cindex_t i = 1;
+        while (i < n && d[i * n] == rawInfinity)
+            ++i;
+        if (i >= n)
+            return;
+    }
+    dbm_up(makeUnique(), n);
+}
+
+void dbm_t::upStop(const uint32_t* stopped)
+{
+    if (!isEmpty())
+        dbm_upStop(makeUnique(), getDimension(), stopped);
+}
+
+void dbm_t::downStop(const uint32_t* stopped)
+{
+    if (!isEmpty())
+        dbm_downStop(makeUnique(), getDimension(), stopped);
+}
+
+void dbm_t::enlargeWeakBounds()
+{
+    if (isEmpty())
+        return;
+    cindex_t n = getDimension();
+    raw_t* d = makeUnique();
+    for (cindex_t j = 1; j < n; ++j)
+        d[j] &= ~1;
+    for (cindex_t i = 0; i < n; ++i)
+        for (cindex_t j = 0; j < n; ++j)
+            if (i != j && rawIsWeak(d[i * n + j]))
+                ++d[i * n + j];
+}
+
+void dbm_t::convexUnionCore(const raw_t* m, cindex_t n)
+{
+    if (isEmpty())
+        return;
+    if (isShared()) {
+        const raw_t* d = getMatrix();
+        size_t last = size_t(n) * n - 1;
+        size_t k = 1;
+        while (k < last && m[k] <= d[k])
+            ++k;
+        if (k >= last)
+            return;
+    }
+    dbm_convexUnion(makeUnique(), m, n);
+}
+
+void dbm_t::convexUnionRaw(const raw_t* m)
+{
+    if (isEmpty())
+        copyFrom(m, getDimension());
+    else
+        convexUnionCore(m, getDimension());
+}
+
+void dbm_t::convexUnion(const dbm_t& other)
+{
+    if (other.isEmpty())
+        return;
+    if (isEmpty())
+        *this = other;
+    else
+        convexUnionCore(other.getMatrix(), getDimension());
+}
+
+void dbm_t::convexUnionFed(const fed_t& fed)
+{
+    for (const dbm_t& zone : fed)
+        convexUnion(zone);
+}
+
+bool dbm_t::constrain(cindex_t i, cindex_t j, raw_t b)
+{
+    if (isEmpty())
+        return false;
+    cindex_t n = getDimension();
+    const raw_t* d = getMatrix();
+    if (b >= d[i * n + j])
+        return true;
+    if (rawContradicts(b, d[j * n + i])) {
+        setEmptyKeepDim();
+        return false;
+    }
+    raw_t* m = makeUnique();
+    m[i * n + j] = b;
+    dbm_closeConstraint(m, n, i, j);
+    return true;
+}
+
+bool dbm_t::constrainClock(cindex_t k, int32_t v)
+{
+    if (isEmpty())
+        return false;
+    cindex_t n = getDimension();
+    const raw_t* d = getMatrix();
+    raw_t upper = rawWeak(v);
+    raw_t lower = rawWeak(-v);
+    bool tightenUpper = upper < d[k * n];
+    bool tightenLower = lower < d[k];
+    if (!tightenUpper && !tightenLower)
+        return true;
+    if (!tightenUpper)
+        upper = d[k * n];
+    if (!tightenLower)
+        lower = d[k];
+    if (rawContradicts(upper, lower)) {
+        setEmptyKeepDim();
+        return false;
+    }
+    raw_t* m = makeUnique();
+    m[k * n] = upper;
+    m[k] = lower;
+    if (!dbm_closePivot(m, n, 0) || !dbm_closePivot(m, n, k)) {
+        setEmptyKeepDim();
+        return false;
+    }
+    return true;
+}
+
+namespace {
+// Applies the constraints to the private matrix m known to tighten at least two entries.
+bool applySeveral(raw_t* m, cindex_t n, const cindex_t* table, const ClockConstraint* c, size_t count)
+{
+    ClockBits bits{};
+    for (size_t k = 0; k < count; ++k) {
+        cindex_t i = table ? table[c[k].i] : c[k].i;
+        cindex_t j = table ? table[c[k].j] : c[k].j;
+        if (c[k].bound < m[i * n + j]) {
+            m[i * n + j] = c[k].bound;
+            markClock(bits.data(), i);
+            markClock(bits.data(), j);
+        }
+    }
+    return dbm_closePivots(m, n, bits.data());
+}
+}  // namespace
+
+bool dbm_t::constrainN(const ClockConstraint* constraints, size_t count)
+{
+    return constrainNIndexed(nullptr, constraints, count);
+}
+
+bool dbm_t::constrainNIndexed(const cindex_t* table, const ClockConstraint* constraints, size_t count)
+{
+    if (isEmpty())
+        return false;
+    if (count == 0)
+        return true;
+    cindex_t n = getDimension();
+    if (!isShared()) {
+        raw_t* m = makeUnique();
+        bool nonEmpty = table ? dbm_constrainNIndexed(m, n, table, constraints, count)
+                              : dbm_constrainN(m, n, constraints, count);
+        if (!nonEmpty)
+            setEmptyKeepDim();
+        return nonEmpty;
+    }
+    const raw_t* d = getMatrix();
+    size_t tighter = 0;
+    size_t position = 0;
+    for (size_t k = 0; k < count; ++k) {
+        cindex_t i = table ? table[constraints[k].i] : constraints[k].i;
+        cindex_t j = table ? table[constraints[k].j] : constraints[k].j;
+        raw_t b = constraints[k].bound;
+        if (b >= d[i * n + j])
+            continue;
+        if (rawContradicts(b, d[j * n + i])) {
+            setEmptyKeepDim();
+            return false;
+        }
+        ++tighter;
+        position = k;
+    }
+    if (tighter == 0)
+        return true;
+    raw_t* m = makeUnique();
+    if (tighter == 1) {
+        cindex_t i = table ? table[constraints[position].i] : constraints[position].i;
+        cindex_t j = table ? table[constraints[position].j] : constraints[position].j;
+        m[i * n + j] = constraints[position].bound;
+        dbm_closeConstraint(m, n, i, j);
+        return true;
+    }
+    if (!applySeveral(m, n, table, constraints, count)) {
+        setEmptyKeepDim();
+        return false;
+    }
+    return true;
+}
+
+bool dbm_t::zeroAllExcept(cindex_t c)
+{
+    if (isEmpty())
+        return false;
+    cindex_t n = getDimension();
+    raw_t* m = makeUnique();
+    ClockBits bits{};
+    size_t changed = 0;
+    cindex_t lastI = 0, lastJ = 0;
+    bool empty = false;
+    for (cindex_t j = 0; j < n && !empty; ++j) {
+        if (j == c)
+            continue;
+        for (cindex_t k = 0; k < n && !empty; ++k) {
+            if (k == c || k == j || m[j * n + k] <= rawLessEqualZero)
+                continue;
+            m[j * n + k] = rawLessEqualZero;
+            markClock(bits.data(), j);
+            markClock(bits.data(), k);
+            ++changed;
+            lastI = j;
+            lastJ = k;
+            empty = m[k * n + j] < rawLessEqualZero;
+        }
+    }
+    if (!empty && changed > 1)
+        empty = !dbm_closePivots(m, n, bits.data());
+    else if (!empty && changed == 1)
+        dbm_closeConstraint(m, n, lastI, lastJ);
+    if (empty) {
+        setEmptyKeepDim();
+        return false;
+    }
+    return true;
+}
+
+bool dbm_t::intersectCore(const raw_t* m, cindex_t n)
+{
+    if (isEmpty())
+        return false;
+    if (isShared()) {
+        Relation r = dbm_relation(getMatrix(), m, n);
+        if (r == Superset)
+            return true;
+        if (r != Different)
+            return false;
+        if (!dbm_intersects(getMatrix(), m, n)) {
+            setEmptyKeepDim();
+            return false;
+        }
+    }
+    if (!dbm_intersection(makeUnique(), m, n))
+        setEmptyKeepDim();
+    return false;
+}
+
+void dbm_t::intersectRaw(const raw_t* m)
+{
+    if (!isEmpty() && intersectCore(m, getDimension()))
+        adoptCopy(m, getDimension());
+}
+
+void dbm_t::intersect(const dbm_t& other)
+{
+    if (isEmpty())
+        return;
+    if (other.isEmpty()) {
+        setEmptyKeepDim();
+        return;
+    }
+    if (intersectCore(other.getMatrix(), getDimension()))
+        *this = other;
+}
+
+}  // namespace dbm
