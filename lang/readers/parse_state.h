@@ -1,0 +1,29 @@
+#ifndef QUORVA_LANG_READERS_PARSE_STATE_H
+#define QUORVA_LANG_READERS_PARSE_STATE_H
+
+#include <cstdint>
+#include <string>
+
+namespace VELK {
+
+class ParserBuilder;
+
+/// The process-wide state of the one parse that runs at a time: the builder that receives the
+/// callbacks, the keyword mask, the pending start token and the source-position counters.
+struct ParseState
+{
+    ParserBuilder* builder = nullptr; ///< receives every callback of the current parse
+    int syntax = 0;                   ///< SyntaxMask bits of the current parse
+    int startToken = 0;               ///< returned by the scanner before any text; 0 when none
+    uint32_t position = 0;            ///< global character counter, restarted for every model
+    uint32_t offset = 0;              ///< character offset within the current text
+    int line = 1;                     ///< line number within the current text
+    std::string path;                 ///< name of the current text
+};
+
+/// The shared parse state.
+ParseState& parseState();
+
+} // namespace VELK
+
+#endif
