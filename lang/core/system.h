@@ -64,11 +64,13 @@ namespace VELK
         // Instantiations, processes and priorities.
 
         /** Appends an instantiation of base (a template or an earlier instance) with the free
-         *  parameters of the frame, which grows by base's parameters; at most as many arguments
-         *  as base has parameters are bound. No duplicate or argument check. */
+         *  parameters of the frame, which grows by base's parameters. No duplicate check; throws
+         *  TypeException "Too many arguments", before changing anything, when there are more
+         *  arguments than base has parameters. */
         instance_t* addInstance(const std::string& name, instance_t& base, const frame_t& parameters,
                                 const std::vector<expression_t>& arguments);
-        /** Appends a process copied from instance and declares its name again globally. */
+        /** Appends a process copied from instance and declares its name again globally; throws
+         *  std::logic_error when instance belongs to no template. */
         instance_t* addProcess(instance_t& instance);
         /** Records the priority level of a process; a non-zero level marks a priority
          *  declaration. */
