@@ -11,7 +11,9 @@ namespace base
 
     bool Object::dropReference()
     {
-        if (--referenceCount > 0) {
+        // Only the holder of the last reference destroys; a drop without a reference taken
+        // (count 0 before) must not delete an object that its creator still uses.
+        if (--referenceCount != 0) {
             return false;
         }
         destroy();

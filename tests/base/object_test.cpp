@@ -35,6 +35,19 @@ namespace
         EXPECT_EQ(destroyed, 1);
     }
 
+    TEST(Object, DropWithoutAReferenceTakenDestroysNothing)
+    {
+        int destroyed = 0;
+        auto* object = new Tracked(destroyed);
+        ASSERT_FALSE(object->dropReference());
+        ASSERT_EQ(destroyed, 0);
+        EXPECT_FALSE(base::dropReference(object));
+        EXPECT_EQ(destroyed, 0);
+        EXPECT_EQ(object->getReferenceCount(), -2);
+        base::destroy(object);
+        EXPECT_EQ(destroyed, 1);
+    }
+
     TEST(Object, NullSafeDropAndDestroy)
     {
         base::destroy(nullptr);

@@ -309,13 +309,16 @@ TEST(RawWeaken, EqualsTheClosureOfTheWeakenedEntries)
 
 TEST(RawWeaken, KeepsAPathThatStaysStrictAndTheEmptyMark)
 {
-    // x1 - x2 < 1 and x2 <= 2 give x1 < 3: weakening row 1 keeps x1 < 3, strict via x2.
+    // x1 - x2 <= 1 and x2 < 2 give x1 < 3: weakening row 1 keeps x1 < 3, strict via x2 < 2,
+    // which lies outside row 1; weakening row 2 makes x2 < 2 itself x2 <= 2.
     Matrix m = oracle::initial(3);
-    const dbm::ClockConstraint cs[] = {{2, 1, dbm::rawStrict(1)}, {2, 0, dbm::rawWeak(2)}, {1, 0, dbm::rawStrict(3)}};
-    ASSERT_TRUE(dbm_constrainN(m.data(), 3, cs, 3));
+    const dbm::ClockConstraint cs[] = {{1, 2, dbm::rawWeak(1)}, {2, 0, dbm::rawStrict(2)}};
+    ASSERT_TRUE(dbm_constrainN(m.data(), 3, cs, 2));
     ASSERT_EQ(m[1 * 3 + 0], dbm::rawStrict(3));
+    dbm_weakenRow(m.data(), 3, 1);
+    EXPECT_EQ(m[1 * 3 + 0], dbm::rawStrict(3));
     dbm_weakenRow(m.data(), 3, 2);
-    EXPECT_EQ(m[2 * 3 + 1], dbm::rawWeak(1));
+    EXPECT_EQ(m[2 * 3 + 0], dbm::rawWeak(2));
     EXPECT_EQ(m[1 * 3 + 0], dbm::rawStrict(3));
 
     Matrix marked = oracle::initial(2);
