@@ -1,0 +1,542 @@
+#include "lang/readers/xml_reader.h"
+
+#include "lang/core/type.h"
+#include "lang/readers/keywords.h"
+#include "lang/readers/parser_builder.h"
+#include "lang/readers/source_position.h"
+#include "lang/readers/syntax_mask.h"
+
+#include <libxml/xmlreader.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <stdexcept>
+
+namespace VELK {
+
+namespace {
+
+struct TagInfo
+{
+    const char* name;
+    const char* step;
+    bool indexed;  // the XPath step carries the element's count among its siblings
+};
+
+// Indexed by XMLReader::Tag.
+const TagInfo tags[] = {
+    {"nta", "/nta", false},
+    {"imports", "/imports", false},
+    {"declaration", "/declaration", false},
+    {"template", "/template", true},
+    {"instantiation", "/instantiation", false},
+    {"system", "/system", false},
+    {"name", "/name", false},
+    {"parameter", "/parameter", false},
+    {"location", "/location", true},
+    {"init", "/init", false},
+    {"transition", "/transition", true},
+    {"urgent", "/urgent", false},
+    {"committed", "/committed", false},
+    {"source", "/source", false},
+    {"target", "/target", false},
+    {"label", "/label", true},
+    {"nail", "/nail", true},
+};
+
+// The parser reads security-relevant input: no network, no entity substitution, no DTD
+// loading and no XInclude, so that a document can make the reader open nothing else.
+const int memoryOptions = XML_PARSE_NOCDATA | XML_PARSE_NONET;
+const int fileOptions = XML_PARSE_NOCDATA | XML_PARSE_NOBLANKS | XML_PARSE_NONET;
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+bool isLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool isIdentifierStart(char c)
+{
+    return isLetter(c) || c == '_';
+}
+
+bool isIdentifierPart(char c)
+{
+    return isIdentifierStart(c) || (c >= '0' && c <= '9') || c == '$' || c == '#';
+}
+
+const char* text(const xmlChar* value)
+{
+    return value == nullptr ? "" : reinterpret_cast<const char*>(value);
+}
+
+// The model part of a transition label's kind, or -1 for kinds that are passed over.
+int transitionLabelPart(const std::string& kind)
+{
+    if (kind == "select") {
+        return PART_SELECT;
+    }
+    if (kind == "guard") {
+        return PART_GUARD;
+    }
+    if (kind == "synchronisation") {
+        return PART_SYNC;
+    }
+    if (kind == "assignment") {
+        return PART_ASSIGN;
+    }
+    if (kind == "invariant") {
+        return PART_INVARIANT;
+    }
+    return -1;
+}
+
+int readDocument(xmlTextReaderPtr libxmlReader, ParserBuilder* builder, bool newSyntax)
+{
+    if (libxmlReader == nullptr) {
+        return -1;
+    }
+    XMLReader reader(libxmlReader, builder, newSyntax);
+    reader.parse();
+    return 0;
+}
+
+} // namespace
+
+void XMLReader::ReaderDeleter::operator()(_xmlTextReader* reader) const
+{
+    xmlFreeTextReader(reader);
+}
+
+XMLReader::XMLReader(_xmlTextReader* reader, ParserBuilder* builder, bool newSyntax)
+    : reader(reader), levels(1), builder(builder), newSyntax(newSyntax)
+{
+    read();
+}
+
+XMLReader::~XMLReader() = default;
+
+// Moving through the document.
+
+XMLReader::Tag XMLReader::currentTag() const
+{
+    const char* name = text(xmlTextReaderConstLocalName(reader.get()));
+    for (int tag = 0; tag < TAG_COUNT; ++tag) {
+        if (std::strcmp(tags[tag].name, name) == 0) {
+            return static_cast<Tag>(tag);
+        }
+    }
+    throw std::runtime_error("Unknown tag in XML file");
+}
+
+void XMLReader::read()
+{
+    xmlTextReaderPtr r = reader.get();
+    const int type = xmlTextReaderNodeType(r);
+    if (type == XML_READER_TYPE_END_ELEMENT ||
+        (type == XML_READER_TYPE_ELEMENT && xmlTextReaderIsEmptyElement(r) == 1)) {
+        if (levels.size() < 2) {
+            throw std::runtime_error("Invalid nesting in XML document");
+        }
+        levels.pop_back();
+        if (levels.back().empty() || levels.back().back() != currentTag()) {
+            throw std::runtime_error("Invalid nesting in XML document");
+        }
+    }
+    if (xmlTextReaderRead(r) != 1) {
+        throw std::runtime_error("Unexpected end of XML document");
+    }
+    if (xmlTextReaderNodeType(r) == XML_READER_TYPE_ELEMENT) {
+        levels.back().push_back(currentTag());
+        levels.emplace_back();
+    }
+}
+
+bool XMLReader::begin(Tag tag, bool skipEmpty)
+{
+    for (;;) {
+        if (xmlTextReaderNodeType(reader.get()) == XML_READER_TYPE_ELEMENT) {
+            if (currentTag() != tag) {
+                return false;
+            }
+            if (!skipEmpty || xmlTextReaderIsEmptyElement(reader.get()) != 1) {
+                return true;
+            }
+        }
+        read();
+    }
+}
+
+std::string XMLReader::getXPath(int tag) const
+{
+    std::string path;
+    for (const std::vector<int>& level : levels) {
+        if (level.empty()) {
+            break;
+        }
+        const int open = level.back();
+        if (open < 0 || open >= TAG_COUNT) {
+            throw std::logic_error("XPath is corrupted");
+        }
+        path += tags[open].step;
+        if (tags[open].indexed) {
+            const auto count = std::count(level.begin(), level.end(), open);
+            path += "[" + std::to_string(count) + "]";
+        }
+        if (open == tag) {
+            break;
+        }
+    }
+    return path;
+}
+
+bool XMLReader::attribute(const char* name, std::string& value) const
+{
+    xmlChar* found = xmlTextReaderGetAttribute(reader.get(), reinterpret_cast<const xmlChar*>(name));
+    if (found == nullptr) {
+        return false;
+    }
+    value = text(found);
+    xmlFree(found);
+    return true;
+}
+
+XMLReader::ElementText XMLReader::readElement()
+{
+    ElementText result;
+    const bool empty = xmlTextReaderIsEmptyElement(reader.get()) == 1;
+    read();
+    if (empty) {
+        return result;
+    }
+    // Every text child counts, not only the first: a comment must not cut the text short.
+    // Comments keep their line breaks so that later lines keep their numbers, and entity
+    // references stay as written (they are never expanded), so the parser reports them.
+    for (;;) {
+        const xmlTextReaderPtr r = reader.get();
+        switch (xmlTextReaderNodeType(r)) {
+        case XML_READER_TYPE_TEXT:
+        case XML_READER_TYPE_CDATA:
+            result.present = true;
+            result.text += text(xmlTextReaderConstValue(r));
+            break;
+        case XML_READER_TYPE_ENTITY_REFERENCE:
+            result.present = true;
+            result.text += std::string("&") + text(xmlTextReaderConstLocalName(r)) + ";";
+            break;
+        case XML_READER_TYPE_WHITESPACE:
+        case XML_READER_TYPE_SIGNIFICANT_WHITESPACE:
+            result.text += text(xmlTextReaderConstValue(r));
+            break;
+        case XML_READER_TYPE_COMMENT:
+        case XML_READER_TYPE_PROCESSING_INSTRUCTION: {
+            const std::string skipped = text(xmlTextReaderConstValue(r));
+            result.text.append(static_cast<size_t>(std::count(skipped.begin(), skipped.end(), '\n')),
+                               '\n');
+            break;
+        }
+        default:
+            return result;
+        }
+        read();
+    }
+}
+
+int XMLReader::parseFragment(const std::string& text, ModelPart part, const std::string& path)
+{
+    return parseModelFragment(text.c_str(), builder, newSyntax, part, path);
+}
+
+void XMLReader::parseElement(ModelPart part, bool parseEmpty)
+{
+    const std::string path = getXPath();
+    const ElementText content = readElement();
+    if (content.present) {
+        parseFragment(content.text, part, path);
+    } else if (parseEmpty) {
+        parseFragment("", part, path);
+    }
+}
+
+void XMLReader::markPosition(const std::string& path, int length)
+{
+    newPath(builder, path);
+    stepPosition(builder, length);
+}
+
+const std::string& XMLReader::locationName(const std::string& id) const
+{
+    const auto found = locationNames.find(id);
+    if (found == locationNames.end()) {
+        throw std::runtime_error("Missing reference");
+    }
+    return found->second;
+}
+
+std::string XMLReader::reference(Tag tag, const char* missingElement)
+{
+    if (!begin(tag, false)) {
+        throw std::runtime_error(missingElement);
+    }
+    std::string id;
+    if (!attribute("ref", id)) {
+        throw std::runtime_error("Missing reference");
+    }
+    std::string name = locationName(id);
+    read();
+    return name;
+}
+
+// The document.
+
+void XMLReader::parse()
+{
+    if (!begin(NTA, true)) {
+        throw std::runtime_error("Missing nta element");
+    }
+    read();
+    if (begin(DECLARATION, true)) {
+        parseElement(PART_DECLARATIONS, false);
+    }
+    while (begin(TEMPLATE, true)) {
+        readTemplate();
+    }
+    if (begin(INSTANTIATION, false)) {
+        parseElement(PART_INSTANTIATIONS, true);
+    }
+    if (begin(SYSTEM, false)) {
+        parseElement(PART_SYSTEM, true);
+    } else {
+        markPosition("/nta", 1);
+        builder->handleErrorf("%s", "Missing system tag");
+    }
+    builder->done();
+}
+
+void XMLReader::readTemplate()
+{
+    const std::string path = getXPath(TEMPLATE);
+    read();
+    bool begun = false;
+    try {
+        readTemplateBody(path, begun);
+    } catch (const TypeException& failure) {
+        builder->handleErrorf("%s", failure.what());
+        // The template's scope must not outlive it, or later templates would nest in it.
+        if (begun) {
+            builder->procEnd();
+        }
+    }
+}
+
+void XMLReader::readTemplateBody(const std::string& path, bool& begun)
+{
+    const std::string name = readName();
+    if (begin(PARAMETER, true)) {
+        parseElement(PART_PARAMETERS, false);
+    }
+    markPosition(path, 1);
+    builder->procBegin(name.c_str());
+    begun = true;
+    if (begin(DECLARATION, true)) {
+        parseElement(PART_DECLARATIONS, false);
+    }
+    while (begin(LOCATION, false)) {
+        readLocation();
+    }
+    markPosition(path, 1);
+    readInitialLocation();
+    while (begin(TRANSITION, true)) {
+        readTransition();
+    }
+    markPosition(path, 1);
+    begun = false;
+    builder->procEnd();
+}
+
+void XMLReader::readInitialLocation()
+{
+    if (!begin(INIT, false)) {
+        builder->handleErrorf("%s", "Missing initial state");
+        return;
+    }
+    std::string id;
+    const bool hasReference = attribute("ref", id);
+    const std::string name = hasReference ? locationName(id) : std::string();
+    read();
+    if (hasReference) {
+        builder->procStateInit(name.c_str());
+    } else {
+        builder->handleErrorf("%s", "Missing initial state");
+    }
+}
+
+void XMLReader::readLocation()
+{
+    const std::string path = getXPath(LOCATION);
+    std::string id;
+    const bool hasId = attribute("id", id);
+    try {
+        read();
+        std::string name = readName();
+        const bool hasInvariant = readLocationLabels();
+        const bool urgent = begin(URGENT, false);
+        if (urgent) {
+            read();
+        }
+        const bool committed = begin(COMMITTED, false);
+        if (committed) {
+            read();
+        }
+        if (name.empty()) {
+            name = "_" + id;
+        }
+        if (hasId) {
+            locationNames[id] = name;
+        }
+        markPosition(path, 1);
+        builder->procState(name.c_str(), hasInvariant);
+        if (committed) {
+            builder->procStateCommit(name.c_str());
+        }
+        if (urgent) {
+            builder->procStateUrgent(name.c_str());
+        }
+    } catch (const TypeException& failure) {
+        builder->handleErrorf("%s", failure.what());
+    }
+}
+
+bool XMLReader::readLocationLabels()
+{
+    bool hasInvariant = false;
+    while (begin(LABEL, true)) {
+        std::string kind;
+        const bool hasKind = attribute("kind", kind);
+        const std::string labelPath = getXPath();
+        const ElementText label = readElement();
+        if (hasKind && kind == "invariant" && label.present) {
+            const bool parsed = parseFragment(label.text, PART_INVARIANT, labelPath) == 0;
+            hasInvariant = hasInvariant || parsed;
+        }
+    }
+    return hasInvariant;
+}
+
+void XMLReader::readTransition()
+{
+    std::string value;
+    const bool controllable = !attribute("controllable", value) || value == "true";
+    const std::string path = getXPath(TRANSITION);
+    std::string source;
+    std::string target;
+    bool begun = false;
+    try {
+        read();
+        source = reference(SOURCE, "Missing source element");
+        target = reference(TARGET, "Missing target element");
+        // The edge's own position, so that a fault in its ends is reported at the transition.
+        markPosition(path, 1);
+        builder->procEdgeBegin(source.c_str(), target.c_str(), controllable);
+        begun = true;
+        readTransitionLabels();
+        while (begin(NAIL, true)) {
+            read();
+        }
+        begun = false;
+        builder->procEdgeEnd(source.c_str(), target.c_str());
+    } catch (const TypeException& failure) {
+        builder->handleErrorf("%s", failure.what());
+        // Close the edge's scope, or the following edges would nest in it.
+        if (begun) {
+            builder->procEdgeEnd(source.c_str(), target.c_str());
+        }
+    }
+}
+
+void XMLReader::readTransitionLabels()
+{
+    while (begin(LABEL, true)) {
+        std::string kind;
+        const bool hasKind = attribute("kind", kind);
+        const std::string labelPath = getXPath();
+        const ElementText label = readElement();
+        const int part = hasKind ? transitionLabelPart(kind) : -1;
+        if (part >= 0 && label.present) {
+            parseFragment(label.text, static_cast<ModelPart>(part), labelPath);
+        }
+    }
+}
+
+std::string XMLReader::readName()
+{
+    if (!begin(NAME, true)) {
+        return "";
+    }
+    const std::string path = getXPath();
+    const ElementText name = readElement();
+    if (!name.present) {
+        return "";
+    }
+    const std::string& raw = name.text;
+    markPosition(path, static_cast<int>(std::min<size_t>(raw.size(), INT_MAX)));
+
+    size_t first = 0;
+    while (first < raw.size() && isBlank(raw[first])) {
+        ++first;
+    }
+    if (first == raw.size()) {
+        builder->handleErrorf("%s", "Identifier expected");
+        return "";
+    }
+    size_t last = first;
+    if (isIdentifierStart(raw[first])) {
+        ++last;
+        while (last < raw.size() && isIdentifierPart(raw[last])) {
+            ++last;
+        }
+    }
+    const bool onlyBlanksAfter =
+        std::all_of(raw.begin() + static_cast<std::ptrdiff_t>(last), raw.end(), isBlank);
+    if (last == first || !onlyBlanksAfter) {
+        builder->handleErrorf("%s", "Invalid identifier");
+        return "";
+    }
+    std::string identifier = raw.substr(first, last - first);
+    if (isKeyword(identifier.c_str(), SYNTAX_XML_NAMES)) {
+        builder->handleErrorf("%s", "Keywords are not allowed here");
+        return "";
+    }
+    return identifier;
+}
+
+// Entries.
+
+int parseXMLModelBuffer(const char* xml, ParserBuilder* builder, bool newSyntax)
+{
+    if (xml == nullptr) {
+        return -1;
+    }
+    const size_t length = std::strlen(xml);
+    if (length > static_cast<size_t>(INT_MAX)) {
+        return -1;
+    }
+    return readDocument(
+        xmlReaderForMemory(xml, static_cast<int>(length), "", "", memoryOptions), builder,
+        newSyntax);
+}
+
+int parseXMLModelFile(const char* fileName, ParserBuilder* builder, bool newSyntax)
+{
+    if (fileName == nullptr) {
+        return -1;
+    }
+    return readDocument(xmlReaderForFile(fileName, "", fileOptions), builder, newSyntax);
+}
+
+} // namespace VELK

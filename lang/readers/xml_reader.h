@@ -1,0 +1,96 @@
+#ifndef QUORVA_LANG_READERS_XML_READER_H
+#define QUORVA_LANG_READERS_XML_READER_H
+
+#include "lang/readers/parser.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct _xmlTextReader;
+
+namespace VELK {
+
+class ParserBuilder;
+
+/// Reads a model stored as an XML document element by element with libxml2's streaming
+/// reader. Templates, locations, initial locations and transitions are reported to the builder
+/// directly; the text of declarations, parameters, labels, instantiations and the system line
+/// is parsed as a fragment of the matching model part, named by the element's XPath. Faults in
+/// the texts become errors of the model; faults of the XML structure are thrown as
+/// std::runtime_error.
+class XMLReader
+{
+public:
+    /// Takes over the libxml2 reader (not null) and moves it to the document's first node;
+    /// builder must outlive the XMLReader. Throws when the document has no node.
+    XMLReader(_xmlTextReader* reader, ParserBuilder* builder, bool newSyntax);
+    /// Frees the libxml2 reader.
+    virtual ~XMLReader();
+    XMLReader(const XMLReader&) = delete;
+    XMLReader& operator=(const XMLReader&) = delete;
+
+    /// Reads the whole document into the builder and calls done on it at the end.
+    void parse();
+
+private:
+    /// The element names the reader knows, numbered as in the levels.
+    enum Tag {
+        NTA, IMPORTS, DECLARATION, TEMPLATE, INSTANTIATION, SYSTEM, NAME, PARAMETER, LOCATION,
+        INIT, TRANSITION, URGENT, COMMITTED, SOURCE, TARGET, LABEL, NAIL, TAG_COUNT
+    };
+
+    /// The text content of an element.
+    struct ElementText
+    {
+        bool present = false;  ///< the element had text (or an entity reference) among its children
+        std::string text;      ///< its text children joined, comments reduced to their line breaks
+    };
+
+    struct ReaderDeleter
+    {
+        void operator()(_xmlTextReader* reader) const;
+    };
+
+    std::unique_ptr<_xmlTextReader, ReaderDeleter> reader;
+    std::map<std::string, std::string> locationNames;  // location id -> location name
+    std::vector<std::vector<int>> levels;  // per open depth, the tags met there in order
+    ParserBuilder* builder;
+    bool newSyntax;
+
+    void read();
+    bool begin(Tag tag, bool skipEmpty);
+    std::string getXPath(int tag = TAG_COUNT) const;
+    Tag currentTag() const;
+    bool attribute(const char* name, std::string& value) const;
+    ElementText readElement();
+    int parseFragment(const std::string& text, ModelPart part, const std::string& path);
+    // Parses the text of the element the reader stands on; an element without text is parsed
+    // as the empty text when parseEmpty is set and passed over otherwise.
+    void parseElement(ModelPart part, bool parseEmpty);
+    void markPosition(const std::string& path, int length);
+    const std::string& locationName(const std::string& id) const;
+    std::string reference(Tag tag, const char* missingElement);
+
+    void readTemplate();
+    void readTemplateBody(const std::string& path, bool& begun);
+    void readInitialLocation();
+    void readLocation();
+    bool readLocationLabels();
+    void readTransition();
+    void readTransitionLabels();
+    std::string readName();
+};
+
+/// Reads the zero-terminated XML document in memory into the builder. Answers -1 when libxml2
+/// gives no reader for it (or xml is null), else 0; structural faults are thrown as
+/// std::runtime_error, and builder exceptions other than TypeException pass through.
+int parseXMLModelBuffer(const char* xml, ParserBuilder* builder, bool newSyntax);
+
+/// The same for the XML document in the named file, dropping blank text nodes.
+int parseXMLModelFile(const char* fileName, ParserBuilder* builder, bool newSyntax);
+
+} // namespace VELK
+
+#endif

@@ -1,0 +1,476 @@
+// The XML model reader: element order, XPaths, names, structural faults, the joining of text
+// children, and documents that try to make the reader open other files.
+
+#include "logging_builder.h"
+#include "model_files.h"
+
+#include "lang/core/system.h"
+#include "lang/readers/system_builder.h"
+#include "lang/readers/xml_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testlog::LoggingBuilder;
+
+// The template, location, edge and end operations of a trace, in order.
+std::vector<std::string> structure(const LoggingBuilder& builder)
+{
+    std::vector<std::string> calls;
+    for (const testlog::Call& call : builder.calls) {
+        if (call.text.rfind("proc", 0) == 0 || call.text == "done()") {
+            calls.push_back(call.text);
+        }
+    }
+    return calls;
+}
+
+// The path of every text the reader started, in order.
+std::vector<std::string> textPaths(const LoggingBuilder& builder)
+{
+    std::vector<std::string> paths;
+    for (const testlog::PositionRecord& record : builder.positions) {
+        if (record.line == 1 && record.offset == 0) {
+            paths.push_back(record.path);
+        }
+    }
+    return paths;
+}
+
+// A document with one template named T around the given template body.
+std::string withTemplate(const std::string& body)
+{
+    return "<nta><template><name>T</name>" + body + "</template><system>system T;</system></nta>";
+}
+
+// Reads the document into a new system through a system builder.
+class XmlSystem : public ::testing::Test
+{
+protected:
+    VELK::TimedAutomataSystem system;
+
+    int read(const std::string& xml)
+    {
+        VELK::SystemBuilder builder(&system);
+        return VELK::parseXMLModelBuffer(xml.c_str(), &builder, true);
+    }
+
+    bool declaresGlobal(const std::string& name)
+    {
+        return system.getGlobals().frame.getIndexOf(name) != -1;
+    }
+};
+
+TEST(XmlReader, ReportsElementsInDocumentOrderWithTheirXPaths)
+{
+    LoggingBuilder builder;
+    const std::string xml = modelfiles::modelText("two_templates.xml");
+    ASSERT_EQ(VELK::parseXMLModelBuffer(xml.c_str(), &builder, true), 0);
+    EXPECT_EQ(builder.errorTexts(), "");
+    EXPECT_EQ(structure(builder),
+              (std::vector<std::string>{
+                  "procBegin(Sender)", "procState(Idle,true)", "procState(Sent,false)",
+                  "procStateCommit(Sent)", "procStateInit(Idle)", "procEdgeBegin(Idle,Sent,true)",
+                  "procSelect(i)", "procGuard()", "procSync(1)", "procUpdate()",
+                  "procEdgeEnd(Idle,Sent)", "procEdgeBegin(Sent,Idle,true)", "procEdgeEnd(Sent,Idle)",
+                  "procEnd()", "procBegin(Receiver)", "procState(Wait,false)",
+                  "procStateInit(Wait)", "procEdgeBegin(Wait,Wait,true)", "procSync(0)",
+                  "procUpdate()", "procEdgeEnd(Wait,Wait)", "procEnd()", "process(S)",
+                  "process(Receiver)", "done()"}));
+    EXPECT_EQ(textPaths(builder),
+              (std::vector<std::string>{
+                  "/nta/declaration", "/nta/template[1]/name", "/nta/template[1]/parameter",
+                  "/nta/template[1]", "/nta/template[1]/declaration",
+                  "/nta/template[1]/location[1]/name", "/nta/template[1]/location[1]/label[1]",
+                  "/nta/template[1]/location[1]", "/nta/template[1]/location[2]/name",
+                  "/nta/template[1]/location[2]", "/nta/template[1]",
+                  "/nta/template[1]/transition[1]", "/nta/template[1]/transition[1]/label[1]",
+                  "/nta/template[1]/transition[1]/label[2]",
+                  "/nta/template[1]/transition[1]/label[3]",
+                  "/nta/template[1]/transition[1]/label[4]", "/nta/template[1]/transition[2]",
+                  "/nta/template[1]", "/nta/template[2]/name", "/nta/template[2]",
+                  "/nta/template[2]/location[1]/name", "/nta/template[2]/location[1]",
+                  "/nta/template[2]", "/nta/template[2]/transition[1]",
+                  "/nta/template[2]/transition[1]/label[1]",
+                  "/nta/template[2]/transition[1]/label[2]", "/nta/template[2]",
+                  "/nta/instantiation", "/nta/system"}));
+}
+
+TEST(XmlReader, FileAndMemoryReadTheSameModel)
+{
+    LoggingBuilder fromMemory;
+    LoggingBuilder fromFile;
+    const std::string xml = modelfiles::modelText("two_templates.xml");
+    ASSERT_EQ(VELK::parseXMLModelBuffer(xml.c_str(), &fromMemory, true), 0);
+    ASSERT_EQ(VELK::parseXMLModelFile(modelfiles::modelPath("two_templates.xml").c_str(),
+                                      &fromFile, true), 0);
+    EXPECT_EQ(fromFile.trace(), fromMemory.trace());
+    EXPECT_EQ(textPaths(fromFile), textPaths(fromMemory));
+}
+
+TEST(XmlReader, NoReaderMeansMinusOneAndNoCallback)
+{
+    LoggingBuilder builder;
+    EXPECT_EQ(VELK::parseXMLModelBuffer(nullptr, &builder, true), -1);
+    EXPECT_EQ(VELK::parseXMLModelFile("/nonexistent/model.xml", &builder, true), -1);
+    EXPECT_TRUE(builder.calls.empty());
+    EXPECT_TRUE(builder.positions.empty());
+}
+
+struct StructureCase
+{
+    const char* name;
+    std::string xml;
+    const char* message;
+};
+
+class StructuralFaults : public ::testing::TestWithParam<StructureCase>
+{
+};
+
+TEST_P(StructuralFaults, AreThrownWithTheirText)
+{
+    VELK::TimedAutomataSystem system;
+    VELK::SystemBuilder builder(&system);
+    try {
+        VELK::parseXMLModelBuffer(GetParam().xml.c_str(), &builder, true);
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& failure) {
+        EXPECT_STREQ(failure.what(), GetParam().message);
+    }
+}
+
+const char* const locationA = "<location id='a'><name>A</name></location>";
+
+INSTANTIATE_TEST_SUITE_P(
+    XmlReader, StructuralFaults,
+    ::testing::Values(
+        StructureCase{"RootOfAnotherKnownTag", "<system>system T;</system>",
+                      "Missing nta element"},
+        StructureCase{"UnknownRoot", "<model/>", "Unknown tag in XML file"},
+        StructureCase{"UnknownTagInside", "<nta><declaration>int x;</declaration><comments/></nta>",
+                      "Unknown tag in XML file"},
+        StructureCase{"UnknownTagInLocation",
+                      withTemplate("<location id='a'><colour/></location><init ref='a'/>"),
+                      "Unknown tag in XML file"},
+        StructureCase{"EmptyDocument", "", "Unexpected end of XML document"},
+        StructureCase{"EmptyNta", "<nta/>", "Unexpected end of XML document"},
+        StructureCase{"MissingSystem", "<nta><declaration>int x;</declaration></nta>",
+                      "Unexpected end of XML document"},
+        StructureCase{"MissingInitOfLastTemplate",
+                      "<nta><template><name>T</name><location id='a'/></template></nta>",
+                      "Unexpected end of XML document"},
+        StructureCase{"Malformed", "<nta><declaration>int x;</nta>",
+                      "Unexpected end of XML document"},
+        StructureCase{"MissingSource",
+                      withTemplate(std::string(locationA) +
+                                   "<init ref='a'/><transition><target ref='a'/></transition>"),
+                      "Missing source element"},
+        StructureCase{"MissingTarget",
+                      withTemplate(std::string(locationA) +
+                                   "<init ref='a'/><transition><source ref='a'/></transition>"),
+                      "Missing target element"},
+        StructureCase{"UnknownSourceId",
+                      withTemplate(std::string(locationA) +
+                                   "<init ref='a'/><transition><source ref='b'/>"
+                                   "<target ref='a'/></transition>"),
+                      "Missing reference"},
+        StructureCase{"TargetWithoutRef",
+                      withTemplate(std::string(locationA) +
+                                   "<init ref='a'/><transition><source ref='a'/>"
+                                   "<target/></transition>"),
+                      "Missing reference"},
+        StructureCase{"UnknownInitId", withTemplate(std::string(locationA) + "<init ref='z'/>"),
+                      "Missing reference"}),
+    [](const ::testing::TestParamInfo<StructureCase>& info) { return info.param.name; });
+
+TEST(XmlReader, ImportsEndTheDocumentWithMissingSystemTag)
+{
+    LoggingBuilder builder;
+    const std::string xml = "<nta><template><name>T</name>" + std::string(locationA) +
+                            "<init ref='a'/></template><imports/><system>system T;</system></nta>";
+    ASSERT_EQ(VELK::parseXMLModelBuffer(xml.c_str(), &builder, true), 0);
+    EXPECT_EQ(builder.errorTexts(), "Missing system tag");
+    EXPECT_EQ(builder.find("process(T)"), nullptr);
+    EXPECT_NE(builder.find("done()"), nullptr);
+    EXPECT_EQ(builder.positions.back().path, "/nta");
+}
+
+TEST_F(XmlSystem, EmptySystemElementIsParsedAsEmptyText)
+{
+    ASSERT_EQ(read("<nta><system/></nta>"), 0);
+    EXPECT_EQ(modelfiles::messages(system.getErrors()),
+              (std::vector<std::string>{"syntax error, unexpected $end"}));
+}
+
+TEST(XmlReader, TemplateWithoutInitStillReadsItsTransitions)
+{
+    LoggingBuilder builder;
+    const std::string xml =
+        withTemplate(std::string(locationA) + "<transition><source ref='a'/><target ref='a'/>"
+                                              "</transition>");
+    ASSERT_EQ(VELK::parseXMLModelBuffer(xml.c_str(), &builder, true), 0);
+    EXPECT_EQ(builder.errorTexts(), "Missing initial state");
+    EXPECT_EQ(structure(builder),
+              (std::vector<std::string>{"procBegin(T)", "procState(A,false)",
+                                        "procEdgeBegin(A,A,true)", "procEdgeEnd(A,A)", "procEnd()",
+                                        "process(T)", "done()"}));
+}
+
+TEST(XmlReader, InitWithoutRefIsReportedAndPassed)
+{
+    LoggingBuilder builder;
+    const std::string xml =
+        withTemplate(std::string(locationA) +
+                     "<init/><transition><source ref='a'/><target ref='a'/></transition>");
+    ASSERT_EQ(VELK::parseXMLModelBuffer(xml.c_str(), &builder, true), 0);
+    EXPECT_EQ(builder.errorTexts(), "Missing initial state");
+    EXPECT_NE(builder.find("procEdgeBegin(A,A,true)"), nullptr);
+}
+
+struct NameCase
+{
+    const char* name;
+    const char* text;
+    const char* location;  // the name the location gets
+    const char* error;     // "" when none
+};
+
+class LocationNames : public ::testing::TestWithParam<NameCase>
+{
+};
+
+TEST_P(LocationNames, AreCheckedAsIdentifiers)
+{
+    LoggingBuilder builder;
+    const std::string xml = withTemplate(std::string("<location id='id7'><name>") +
+                                         GetParam().text + "</name></location><init ref='id7'/>");
+    ASSERT_EQ(VELK::parseXMLModelBuffer(xml.c_str(), &builder, true), 0);
+    EXPECT_EQ(builder.errorTexts(), GetParam().error);
+    EXPECT_NE(builder.find(std::string("procState(") + GetParam().location + ",false)"), nullptr)
+        << builder.trace();
+    EXPECT_NE(builder.find(std::string("procStateInit(") + GetParam().location + ")"), nullptr);
+    if (*GetParam().error != '\0') {
+        const std::vector<std::string> paths = textPaths(builder);
+        EXPECT_NE(std::find(paths.begin(), paths.end(), "/nta/template[1]/location[1]/name"),
+                  paths.end());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    XmlReader, LocationNames,
+    ::testing::Values(NameCase{"Plain", "Idle", "Idle", ""},
+                      NameCase{"BlanksAround", "  _x1 \n ", "_x1", ""},
+                      NameCase{"DollarAndHash", "a$#1", "a$#1", ""},
+                      NameCase{"NewSyntaxKeyword", "while", "while", ""},
+                      NameCase{"OnlyBlanks", "   ", "_id7", ""},
+                      NameCase{"DigitFirst", "1x", "_id7", "Invalid identifier"},
+                      NameCase{"TwoWords", "a b", "_id7", "Invalid identifier"},
+                      NameCase{"Punctuation", "a-b", "_id7", "Invalid identifier"},
+                      NameCase{"NonAscii", "\xc3\xa9t\xc3\xa9", "_id7", "Invalid identifier"},
+                      NameCase{"Keyword", "int", "_id7", "Keywords are not allowed here"},
+                      NameCase{"OldSyntaxKeyword", "commit", "_id7",
+                               "Keywords are not allowed here"},
+                      NameCase{"QueryKeyword", "inf", "_id7", "Keywords are not allowed here"}),
+    [](const ::testing::TestParamInfo<NameCase>& info) { return info.param.name; });
+
+TEST(XmlReader, TemplateNamesAreCheckedToo)
+{
+    LoggingBuilder builder;
+    const std::string xml = "<nta><template><name>system</name>" + std::string(locationA) +
+                            "<init ref='a'/></template><template>" + locationA +
+                            "</template><system/></nta>";
+    // The second template reuses the id of the first: ids are global, so init resolves.
+    ASSERT_EQ(VELK::parseXMLModelBuffer(xml.c_str(), &builder, true), 0);
+    EXPECT_EQ(structure(builder).at(0), "procBegin()");
+    EXPECT_EQ(builder.errors.at(0).message, "Keywords are not allowed here");
+    EXPECT_EQ(builder.errors.at(1).message, "Missing initial state");
+}
+
+struct ControllableCase
+{
+    const char* name;
+    const char* attribute;
+    bool controllable;
+};
+
+class Controllable : public ::testing::TestWithParam<ControllableCase>
+{
+};
+
+TEST_P(Controllable, IsTrueUnlessGivenOtherwise)
+{
+    LoggingBuilder builder;
+    const std::string xml = withTemplate(std::string(locationA) + "<init ref='a'/><transition " +
+                                         GetParam().attribute +
+                                         "><source ref='a'/><target ref='a'/></transition>");
+    ASSERT_EQ(VELK::parseXMLModelBuffer(xml.c_str(), &builder, true), 0);
+    const std::string expected =
+        std::string("procEdgeBegin(A,A,") + (GetParam().controllable ? "true" : "false") + ")";
+    EXPECT_NE(builder.find(expected), nullptr) << builder.trace();
+}
+
+INSTANTIATE_TEST_SUITE_P(XmlReader, Controllable,
+                         ::testing::Values(ControllableCase{"Absent", "", true},
+                                           ControllableCase{"True", "controllable='true'", true},
+                                           ControllableCase{"False", "controllable='false'", false},
+                                           ControllableCase{"Capitalised", "controllable='True'",
+                                                            false}),
+                         [](const ::testing::TestParamInfo<ControllableCase>& info) {
+                             return info.param.name;
+                         });
+
+TEST(XmlReader, LabelsAreReadByKindAndNailsPassedOver)
+{
+    LoggingBuilder builder;
+    const std::string xml = withTemplate(
+        "<location id='a'><name>A</name><label kind='comments'>not parsed (</label>"
+        "<label kind='invariant'>x</label><label kind='invariant'>y</label></location>"
+        "<init ref='a'/><transition><source ref='a'/><target ref='a'/>"
+        "<label kind='comments'>(</label><label>(</label><label kind='guard'>g</label>"
+        "<nail x='1' y='2'/><nail x='3' y='4'/></transition>");
+    ASSERT_EQ(VELK::parseXMLModelBuffer(xml.c_str(), &builder, true), 0);
+    EXPECT_EQ(builder.errorTexts(), "");
+    EXPECT_NE(builder.find("procState(A,true)"), nullptr);
+    const std::vector<std::string> paths = textPaths(builder);
+    for (const char* path :
+         {"/nta/template[1]/location[1]/label[2]", "/nta/template[1]/location[1]/label[3]",
+          "/nta/template[1]/transition[1]/label[3]"}) {
+        EXPECT_NE(std::find(paths.begin(), paths.end(), path), paths.end()) << path;
+    }
+    EXPECT_EQ(std::find(paths.begin(), paths.end(), "/nta/template[1]/location[1]/label[1]"),
+              paths.end());
+}
+
+TEST(XmlReader, LabelAfterNailEndsTheTemplates)
+{
+    LoggingBuilder builder;
+    const std::string xml = withTemplate(std::string(locationA) +
+                                         "<init ref='a'/><transition><source ref='a'/>"
+                                         "<target ref='a'/><nail/><label kind='guard'>g</label>"
+                                         "</transition>");
+    ASSERT_EQ(VELK::parseXMLModelBuffer(xml.c_str(), &builder, true), 0);
+    EXPECT_EQ(builder.errorTexts(), "Missing system tag");
+    EXPECT_EQ(builder.find("procGuard()"), nullptr);
+}
+
+TEST(XmlReader, AnExceptionInATemplateStillEndsIt)
+{
+    LoggingBuilder builder;
+    builder.failingCalls = {"procStateInit"};
+    const std::string xml =
+        "<nta><template><name>T</name>" + std::string(locationA) +
+        "<init ref='a'/></template><template><name>U</name><location id='b'/><init ref='b'/>"
+        "<transition><source ref='b'/><target ref='b'/></transition></template>"
+        "<system>system T;</system></nta>";
+    ASSERT_EQ(VELK::parseXMLModelBuffer(xml.c_str(), &builder, true), 0);
+    // Each template is abandoned at its init, yet ended, so that no later part nests in it;
+    // the abandoned transition then ends the template sequence.
+    EXPECT_EQ(builder.errorTexts(),
+              "procStateInit failed | procStateInit failed | Missing system tag");
+    EXPECT_EQ(structure(builder),
+              (std::vector<std::string>{"procBegin(T)", "procState(A,false)", "procStateInit(A)",
+                                        "procEnd()", "procBegin(U)", "procState(_b,false)",
+                                        "procStateInit(_b)", "procEnd()", "done()"}));
+}
+
+TEST(XmlReader, AnExceptionInATransitionIsReportedOnce)
+{
+    LoggingBuilder builder;
+    builder.failingCalls = {"procEdgeEnd"};
+    const std::string xml = withTemplate(std::string(locationA) +
+                                         "<init ref='a'/>"
+                                         "<transition><source ref='a'/><target ref='a'/></transition>"
+                                         "<transition><source ref='a'/><target ref='a'/></transition>");
+    ASSERT_EQ(VELK::parseXMLModelBuffer(xml.c_str(), &builder, true), 0);
+    EXPECT_EQ(builder.errorTexts(), "procEdgeEnd failed | procEdgeEnd failed");
+    EXPECT_EQ(structure(builder),
+              (std::vector<std::string>{"procBegin(T)", "procState(A,false)", "procStateInit(A)",
+                                        "procEdgeBegin(A,A,true)", "procEdgeEnd(A,A)",
+                                        "procEdgeBegin(A,A,true)", "procEdgeEnd(A,A)", "procEnd()",
+                                        "process(T)", "done()"}));
+}
+
+TEST(XmlReader, FragmentsAreParsedInTheChosenSyntax)
+{
+    // "assert" is a keyword of the new syntax only.
+    const std::string xml = "<nta><declaration>int assert;</declaration><system/></nta>";
+    LoggingBuilder oldSyntax;
+    ASSERT_EQ(VELK::parseXMLModelBuffer(xml.c_str(), &oldSyntax, false), 0);
+    EXPECT_NE(oldSyntax.find("declVar(assert,false)"), nullptr);
+    LoggingBuilder newSyntax;
+    ASSERT_EQ(VELK::parseXMLModelBuffer(xml.c_str(), &newSyntax, true), 0);
+    EXPECT_EQ(newSyntax.find("declVar(assert,false)"), nullptr);
+}
+
+TEST_F(XmlSystem, EveryTextChildOfAnElementIsRead)
+{
+    ASSERT_EQ(read("<nta><declaration>int a; <!-- first\n note --> int b;<!-- second -->\n"
+                   "int c; &lt;</declaration><system>system;</system></nta>"),
+              0);
+    EXPECT_TRUE(declaresGlobal("a"));
+    EXPECT_TRUE(declaresGlobal("b"));
+    EXPECT_TRUE(declaresGlobal("c"));
+    // The comment's line break is kept: the stray "<" stands on the third line of the text.
+    ASSERT_FALSE(system.getErrors().empty());
+    const std::string first = modelfiles::describe(system.getErrors().front());
+    EXPECT_EQ(first.substr(first.find(" @ ")), " @ /nta/declaration 3:7");
+}
+
+TEST_F(XmlSystem, CdataIsText)
+{
+    ASSERT_EQ(read("<nta><declaration><![CDATA[int a = 1 < 2;]]></declaration>"
+                   "<system>system;</system></nta>"),
+              0);
+    EXPECT_TRUE(declaresGlobal("a"));
+}
+
+TEST_F(XmlSystem, EntitiesAreNeverExpandedNorFetched)
+{
+    // leak.txt beside the model would declare "leaked" if it were ever read.
+    VELK::SystemBuilder builder(&system);
+    ASSERT_EQ(VELK::parseXMLModelFile(modelfiles::modelPath("external_entity.xml").c_str(),
+                                      &builder, true),
+              0);
+    EXPECT_TRUE(declaresGlobal("before"));
+    EXPECT_FALSE(declaresGlobal("leaked"));
+    const VELK::frame_t& local = system.getTemplates().front().frame;
+    EXPECT_NE(local.getIndexOf("after"), -1);
+    EXPECT_EQ(local.getIndexOf("inner"), -1);
+    // Each reference stays in the text as written, where the parser reports it.
+    EXPECT_EQ(modelfiles::describe(system.getErrors()),
+              (std::vector<std::string>{
+                  "syntax error, unexpected '&', expecting $end @ /nta/declaration 2:0",
+                  "syntax error, unexpected '&' @ /nta/template[1]/declaration 1:0"}));
+}
+
+TEST_F(XmlSystem, ExternalDtdIsNotLoaded)
+{
+    const std::string xml = "<!DOCTYPE nta SYSTEM '" + modelfiles::modelPath("leak.dtd") +
+                            "'><nta><declaration>int a; &inner;</declaration>"
+                            "<system>system;</system></nta>";
+    ASSERT_EQ(read(xml), 0);
+    EXPECT_TRUE(declaresGlobal("a"));
+    EXPECT_FALSE(declaresGlobal("leaked"));
+    EXPECT_TRUE(system.hasErrors());
+}
+
+TEST_F(XmlSystem, ParameterEntityIsNotLoaded)
+{
+    const std::string xml = "<!DOCTYPE nta [<!ENTITY % ext SYSTEM '" +
+                            modelfiles::modelPath("leak.dtd") +
+                            "'> %ext;]><nta><declaration>&inner;</declaration>"
+                            "<system>system;</system></nta>";
+    // Without the external declarations the reference is undefined, so the document is
+    // malformed.
+    EXPECT_THROW(read(xml), std::runtime_error);
+    EXPECT_FALSE(declaresGlobal("leaked"));
+}
+
+} // namespace
