@@ -99,6 +99,9 @@ public:
     void resizeClocks(const uint32_t* oldBits, const uint32_t* newBits, size_t nWords, cindex_t* table);
     /// Shares an equal interned body, or interns this one; the zone must be non-empty.
     void intern();
+    /// The matrix made private for writing: a new body (matrix not set) when empty, a copy
+    /// when shared, unlinked when interned. The caller must leave it closed and non-empty.
+    raw_t* getMutableMatrix();
 
     // ---- Comparisons and predicates -----------------------------------------------------
 
@@ -247,6 +250,10 @@ private:
     void setEmptyKeepDim();
     // Makes the body private (copy of a shared one, interned one unlinked); its matrix.
     raw_t* makeUnique();
+    // The shape of most zone operations: nothing on an empty zone; a shared body for which
+    // unchanged(matrix, dim) holds stays shared; otherwise apply(private matrix, dim).
+    template <typename Unchanged, typename Apply>
+    void modify(Unchanged unchanged, Apply apply);
     // A matrix to write a whole new zone of this dimension into.
     raw_t* prepareOverwrite();
     // Releases the body and holds a new copy of m.
@@ -360,6 +367,11 @@ public:
     int32_t getRefCount() const { return ifed->refCount; }
     /// True when both handles share one body.
     bool sameAs(const fed_t& other) const { return ifed == other.ifed; }
+    /// The body, for callers that walk the list or, after setMutable, unlink a node in
+    /// place (*link = node->next, then FedNode::release(node, body)).
+    FedBody* getBody() { return ifed; }
+    /// The body, read-only.
+    const FedBody* getBody() const { return ifed; }
     /// The first zone.
     const_iterator begin() const;
     /// Past the last zone.

@@ -470,14 +470,9 @@ fed_t& fed_t::convexUnion(const fed_t& other)
     collapseToHull();
     if (other.isEmpty())
         return *this;
-    dbm_t hull = other.ifed->head->dbm;
-    for (const FedNode* node = other.ifed->head->next; node; node = node->next)
-        hull.convexUnion(node->dbm);
-    if (isEmpty())
-        return assignDBM(hull);
-    setMutable();
-    ifed->head->dbm.convexUnion(hull);
-    return *this;
+    dbm_t hull(other.getDimension());
+    hull.convexUnionFed(other);
+    return convexUnionDBM(hull);
 }
 
 }  // namespace dbm

@@ -169,6 +169,15 @@ void dbm_t::intern()
         setBody(InternTable::intern(body()));
 }
 
+raw_t* dbm_t::getMutableMatrix()
+{
+    if (isEmpty()) {
+        setBody(DBMBody::create(getDimension()));
+        return body()->matrix();
+    }
+    return makeUnique();
+}
+
 bool dbm_t::equals(const dbm_t& other) const
 {
     if (idbm == other.idbm)

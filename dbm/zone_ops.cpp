@@ -1,5 +1,6 @@
 // Zone handle operations: each wraps a raw matrix operation with copy-on-write, keeping a
 // shared body shared when the operation would not change it.
+#include <algorithm>
 #include <array>
 
 #include "dbm/fed.h"
@@ -11,10 +12,35 @@ namespace {
 constexpr size_t MAX_BIT_WORDS = (BODY_DIM_MASK + 1) / 32;
 using ClockBits = std::array<uint32_t, MAX_BIT_WORDS>;
 
+// Clears the (n + 31) / 32 words that a bit string of n clocks uses.
+void clearClocks(ClockBits& bits, cindex_t n) { std::fill_n(bits.begin(), (n + 31) / 32, 0u); }
+
 void markClock(uint32_t* bits, cindex_t k) { bits[k / 32] |= uint32_t(1) << (k % 32); }
 
 // x shifted by delta, infinity staying infinity.
 raw_t shifted(raw_t x, int32_t delta) { return rawIsFinite(x) ? x + delta : x; }
+
+// True when holds(m) for every clock m of dimension n other than skip (n for none).
+template <typename Pred>
+bool everyClockBut(cindex_t skip, cindex_t n, Pred holds)
+{
+    for (cindex_t m = 0; m < n; ++m)
+        if (m != skip && !holds(m))
+            return false;
+    return true;
+}
+
+// True when holds(k) for every row-major position k from 1 to n * n - 2 (the entries
+// between the first and the last diagonal entry).
+template <typename Pred>
+bool everyInnerPosition(cindex_t n, Pred holds)
+{
+    size_t last = size_t(n) * n - 1;
+    for (size_t k = 1; k < last; ++k)
+        if (!holds(k))
+            return false;
+    return true;
+}
 
 // True when a strict finite entry at (row, col) would keep its strictness when weakened: some
 // path through a clock j other than skip is strictly tighter than its weak form.
@@ -36,7 +62,20 @@ bool keepsStrictness(const raw_t* d, cindex_t n, cindex_t row, cindex_t col, cin
 }
 
 bool isStrictFinite(raw_t x) { return rawIsStrict(x) && rawIsFinite(x); }
+
+bool never(const raw_t*, cindex_t) { return false; }
 }  // namespace
+
+template <typename Unchanged, typename Apply>
+void dbm_t::modify(Unchanged unchanged, Apply apply)
+{
+    if (isEmpty())
+        return;
+    cindex_t n = getDimension();
+    if (isShared() && unchanged(getMatrix(), n))
+        return;
+    apply(makeUnique(), n);
+}
 
 void dbm_t::swapClocks(cindex_t i, cindex_t j)
 {
@@ -51,83 +90,46 @@ void dbm_t::swapClocks(cindex_t i, cindex_t j)
 
 void dbm_t::weakenAll()
 {
-    if (isEmpty())
-        return;
-    cindex_t n = getDimension();
-    if (isShared()) {
-        const raw_t* d = getMatrix();
-        size_t last = size_t(n) * n - 1;
-        size_t k = 1;
-        while (k < last && !isStrictFinite(d[k]))
-            ++k;
-        if (k >= last)
-            return;
-    }
-    dbm_weakenAll(makeUnique(), n);
+    modify([](const raw_t* d, cindex_t n) { return everyInnerPosition(n, [d](size_t k) { return !isStrictFinite(d[k]); }); },
+           [](raw_t* d, cindex_t n) { dbm_weakenAll(d, n); });
 }
 
 void dbm_t::weakenRow(cindex_t k)
 {
-    if (isEmpty())
-        return;
-    cindex_t n = getDimension();
-    if (isShared()) {
-        const raw_t* d = getMatrix();
-        bool changes = false;
-        for (cindex_t i = 0; i < n && !changes; ++i)
-            changes = isStrictFinite(d[k * n + i]) && !keepsStrictness(d, n, k, i, k);
-        if (!changes)
-            return;
-    }
-    dbm_weakenRow(makeUnique(), n, k);
+    modify(
+        [k](const raw_t* d, cindex_t n) {
+            return everyClockBut(n, n, [=](cindex_t i) { return !isStrictFinite(d[k * n + i]) || keepsStrictness(d, n, k, i, k); });
+        },
+        [k](raw_t* d, cindex_t n) { dbm_weakenRow(d, n, k); });
 }
 
 void dbm_t::weakenColumn(cindex_t k)
 {
-    if (isEmpty())
-        return;
-    cindex_t n = getDimension();
-    if (isShared()) {
-        const raw_t* d = getMatrix();
-        bool changes = false;
-        for (cindex_t i = 0; i < n && !changes; ++i)
-            changes = isStrictFinite(d[i * n + k]) && !keepsStrictness(d, n, i, k, k);
-        if (!changes)
-            return;
-    }
-    dbm_weakenColumn(makeUnique(), n, k);
+    modify(
+        [k](const raw_t* d, cindex_t n) {
+            return everyClockBut(n, n, [=](cindex_t i) { return !isStrictFinite(d[i * n + k]) || keepsStrictness(d, n, i, k, k); });
+        },
+        [k](raw_t* d, cindex_t n) { dbm_weakenColumn(d, n, k); });
 }
 
 void dbm_t::assignSum(cindex_t i, cindex_t j, int32_t v)
 {
-    if (isEmpty())
-        return;
-    cindex_t n = getDimension();
-    if (isShared()) {
-        const raw_t* d = getMatrix();
-        bool same = true;
-        for (cindex_t m = 0; m < n && same; ++m)
-            same = m == i || (d[i * n + m] == shifted(d[j * n + m], 2 * v) && d[m * n + i] == shifted(d[m * n + j], -2 * v));
-        if (same)
-            return;
-    }
-    dbm_assignSum(makeUnique(), n, i, j, v);
+    modify(
+        [=](const raw_t* d, cindex_t n) {
+            return everyClockBut(i, n, [=](cindex_t m) {
+                return d[i * n + m] == shifted(d[j * n + m], 2 * v) && d[m * n + i] == shifted(d[m * n + j], -2 * v);
+            });
+        },
+        [=](raw_t* d, cindex_t n) { dbm_assignSum(d, n, i, j, v); });
 }
 
 void dbm_t::copyClock(cindex_t i, cindex_t j)
 {
-    if (isEmpty())
-        return;
-    cindex_t n = getDimension();
-    if (isShared()) {
-        const raw_t* d = getMatrix();
-        bool same = true;
-        for (cindex_t m = 0; m < n && same; ++m)
-            same = m == i || (d[i * n + m] == d[j * n + m] && d[m * n + i] == d[m * n + j]);
-        if (same)
-            return;
-    }
-    dbm_copyClock(makeUnique(), n, i, j);
+    modify(
+        [=](const raw_t* d, cindex_t n) {
+            return everyClockBut(i, n, [=](cindex_t m) { return d[i * n + m] == d[j * n + m] && d[m * n + i] == d[m * n + j]; });
+        },
+        [=](raw_t* d, cindex_t n) { dbm_copyClock(d, n, i, j); });
 }
 
 void dbm_t::update(cindex_t i, cindex_t j, int32_t v)
@@ -146,84 +148,46 @@ void dbm_t::update(cindex_t i, cindex_t j, int32_t v)
 
 void dbm_t::updateValue(cindex_t k, int32_t v)
 {
-    if (isEmpty())
-        return;
-    cindex_t n = getDimension();
-    if (isShared()) {
-        const raw_t* d = getMatrix();
-        bool same = true;
-        for (cindex_t j = 0; j < n && same; ++j)
-            same = d[k * n + j] == shifted(d[j], 2 * v) && d[j * n + k] == shifted(d[j * n], -2 * v);
-        if (same)
-            return;
-    }
-    dbm_updateValue(makeUnique(), n, k, v);
+    modify(
+        [=](const raw_t* d, cindex_t n) {
+            return everyClockBut(n, n, [=](cindex_t j) {
+                return d[k * n + j] == shifted(d[j], 2 * v) && d[j * n + k] == shifted(d[j * n], -2 * v);
+            });
+        },
+        [=](raw_t* d, cindex_t n) { dbm_updateValue(d, n, k, v); });
 }
 
 void dbm_t::freeAllLower()
 {
-    if (isEmpty())
-        return;
-    if (isShared() && dbm_checkAllLowerFree(getMatrix(), getDimension()) == 0)
-        return;
-    dbm_freeAllLower(makeUnique(), getDimension());
+    modify([](const raw_t* d, cindex_t n) { return dbm_checkAllLowerFree(d, n) == 0; },
+           [](raw_t* d, cindex_t n) { dbm_freeAllLower(d, n); });
 }
 
 void dbm_t::freeAllUpper()
 {
-    if (isEmpty())
-        return;
-    if (isShared() && dbm_isAllUpperFree(getMatrix(), getDimension()))
-        return;
-    dbm_freeAllUpper(makeUnique(), getDimension());
+    modify([](const raw_t* d, cindex_t n) { return dbm_isAllUpperFree(d, n); },
+           [](raw_t* d, cindex_t n) { dbm_freeAllUpper(d, n); });
 }
 
 void dbm_t::freeUpper(cindex_t k)
 {
-    if (isEmpty())
-        return;
-    cindex_t n = getDimension();
-    if (isShared()) {
-        const raw_t* d = getMatrix();
-        bool free = true;
-        for (cindex_t i = 0; i < n && free; ++i)
-            free = i == k || d[k * n + i] == rawInfinity;
-        if (free)
-            return;
-    }
-    dbm_freeUpper(makeUnique(), n, k);
+    modify([k](const raw_t* d, cindex_t n) { return everyClockBut(k, n, [=](cindex_t i) { return d[k * n + i] == rawInfinity; }); },
+           [k](raw_t* d, cindex_t n) { dbm_freeUpper(d, n, k); });
 }
 
 void dbm_t::freeLower(cindex_t k)
 {
-    if (isEmpty())
-        return;
-    cindex_t n = getDimension();
-    if (isShared()) {
-        const raw_t* d = getMatrix();
-        bool free = true;
-        for (cindex_t i = 0; i < n && free; ++i)
-            free = i == k || d[i * n + k] == d[i * n];
-        if (free)
-            return;
-    }
-    dbm_freeLower(makeUnique(), n, k);
+    modify([k](const raw_t* d, cindex_t n) { return everyClockBut(k, n, [=](cindex_t i) { return d[i * n + k] == d[i * n]; }); },
+           [k](raw_t* d, cindex_t n) { dbm_freeLower(d, n, k); });
 }
 
 void dbm_t::freeClock(cindex_t k)
 {
-    if (isEmpty())
-        return;
-    cindex_t n = getDimension();
-    if (isShared()) {
-        const raw_t* d = getMatrix();
-        bool free = true;
-        for (cindex_t i = 0; i < n && free; ++i)
-            free = i == k || (d[k * n + i] == rawInfinity && d[i * n + k] == d[i * n]);
-        if (free)
-            return;
-    }
-    dbm_freeClock(makeUnique(), n, k);
+    modify(
+        [k](const raw_t* d, cindex_t n) {
+            return everyClockBut(k, n, [=](cindex_t i) { return d[k * n + i] == rawInfinity && d[i * n + k] == d[i * n]; });
+        },
+        [k](raw_t* d, cindex_t n) { dbm_freeClock(d, n, k); });
 }
 
 void dbm_t::down()
@@ -254,60 +218,36 @@ void dbm_t::down()
 
 void dbm_t::up()
 {
-    if (isEmpty())
-        return;
-    cindex_t n = getDimension();
-    if (isShared()) {
-        const raw_t* d = getMatrix();
-        cindex_t i = 1;
-        while (i < n && d[i * n] == rawInfinity)
-            ++i;
-        if (i >= n)
-            return;
-    }
-    dbm_up(makeUnique(), n);
+    modify([](const raw_t* d, cindex_t n) { return everyClockBut(0, n, [=](cindex_t i) { return d[i * n] == rawInfinity; }); },
+           [](raw_t* d, cindex_t n) { dbm_up(d, n); });
 }
 
 void dbm_t::upStop(const uint32_t* stopped)
 {
-    if (!isEmpty())
-        dbm_upStop(makeUnique(), getDimension(), stopped);
+    modify(never, [stopped](raw_t* d, cindex_t n) { dbm_upStop(d, n, stopped); });
 }
 
 void dbm_t::downStop(const uint32_t* stopped)
 {
-    if (!isEmpty())
-        dbm_downStop(makeUnique(), getDimension(), stopped);
+    modify(never, [stopped](raw_t* d, cindex_t n) { dbm_downStop(d, n, stopped); });
 }
 
 void dbm_t::enlargeWeakBounds()
 {
-    if (isEmpty())
-        return;
-    cindex_t n = getDimension();
-    raw_t* d = makeUnique();
-    for (cindex_t j = 1; j < n; ++j)
-        d[j] &= ~1;
-    for (cindex_t i = 0; i < n; ++i)
-        for (cindex_t j = 0; j < n; ++j)
-            if (i != j && rawIsWeak(d[i * n + j]))
-                ++d[i * n + j];
+    modify(never, [](raw_t* d, cindex_t n) {
+        for (cindex_t j = 1; j < n; ++j)
+            d[j] &= ~1;
+        for (cindex_t i = 0; i < n; ++i)
+            for (cindex_t j = 0; j < n; ++j)
+                if (i != j && rawIsWeak(d[i * n + j]))
+                    ++d[i * n + j];
+    });
 }
 
 void dbm_t::convexUnionCore(const raw_t* m, cindex_t n)
 {
-    if (isEmpty())
-        return;
-    if (isShared()) {
-        const raw_t* d = getMatrix();
-        size_t last = size_t(n) * n - 1;
-        size_t k = 1;
-        while (k < last && m[k] <= d[k])
-            ++k;
-        if (k >= last)
-            return;
-    }
-    dbm_convexUnion(makeUnique(), m, n);
+    modify([m, n](const raw_t* d, cindex_t) { return everyInnerPosition(n, [=](size_t k) { return m[k] <= d[k]; }); },
+           [m, n](raw_t* d, cindex_t) { dbm_convexUnion(d, m, n); });
 }
 
 void dbm_t::convexUnionRaw(const raw_t* m)
@@ -386,7 +326,8 @@ namespace {
 // Applies the constraints to the private matrix m known to tighten at least two entries.
 bool applySeveral(raw_t* m, cindex_t n, const cindex_t* table, const ClockConstraint* c, size_t count)
 {
-    ClockBits bits{};
+    ClockBits bits;
+    clearClocks(bits, n);
     for (size_t k = 0; k < count; ++k) {
         cindex_t i = table ? table[c[k].i] : c[k].i;
         cindex_t j = table ? table[c[k].j] : c[k].j;
@@ -459,7 +400,8 @@ bool dbm_t::zeroAllExcept(cindex_t c)
         return false;
     cindex_t n = getDimension();
     raw_t* m = makeUnique();
-    ClockBits bits{};
+    ClockBits bits;
+    clearClocks(bits, n);
     size_t changed = 0;
     cindex_t lastI = 0, lastJ = 0;
     bool empty = false;

@@ -9,18 +9,9 @@
 
 using dbm::dbm_t;
 using dbm::fed_t;
+using fedoracle::interval;
 
 namespace {
-
-// The zone lo <= x_1 <= hi of dimension 2 (x_2 free when dim is 3).
-dbm_t interval(int32_t lo, int32_t hi, cindex_t dim = 2)
-{
-    dbm_t z(dim);
-    z.setInit();
-    z.constrain(1, 0, dbm::rawWeak(hi));
-    z.constrain(0, 1, dbm::rawWeak(-lo));
-    return z;
-}
 
 // The federation of the given intervals, in this list order.
 fed_t intervals(const std::vector<std::pair<int32_t, int32_t>>& bounds, cindex_t dim = 2)
@@ -193,6 +184,24 @@ TEST(FedList, TakeAndAdoptNodes)
     EXPECT_EQ(uppers(c), (Order{1, 3}));
     fed_t empty(2);
     EXPECT_EQ(empty.takeNodes(nodes), 0u);
+}
+
+// After setMutable a caller may unlink a node through the body: the count follows, the zone
+// reference is dropped and the other sharer keeps its list.
+TEST(FedList, UnlinkingANodeThroughTheBody)
+{
+    fed_t a = intervals({{0, 1}, {2, 3}, {4, 5}});
+    fed_t b = a;
+    a.setMutable();
+    dbm::FedBody* body = a.getBody();
+    dbm::FedNode** link = &body->head->next;
+    dbm::FedNode* middle = *link;
+    *link = middle->next;
+    dbm::FedNode::release(middle, body);
+    EXPECT_EQ(uppers(a), (Order{5, 1}));
+    EXPECT_TRUE(listIsSound(a));
+    EXPECT_EQ(uppers(b), (Order{1, 3, 5}));
+    EXPECT_EQ((++b.begin())->getRefCount(), 1);
 }
 
 TEST(FedList, HashIgnoresOrderAndEmptyHashesToTheSeed)

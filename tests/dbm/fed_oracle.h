@@ -176,6 +176,16 @@ private:
     std::mt19937 rng;
 };
 
+/// The zone lo <= x_1 <= hi of dimension dim (the other clocks only non-negative).
+inline dbm::dbm_t interval(int32_t lo, int32_t hi, cindex_t dim = 2)
+{
+    dbm::dbm_t z(dim);
+    z.setInit();
+    z.constrain(1, 0, dbm::rawWeak(hi));
+    z.constrain(0, 1, dbm::rawWeak(-lo));
+    return z;
+}
+
 /// The matrix of a zone as a vector (for comparing snapshots).
 inline std::vector<raw_t> snapshot(const dbm::dbm_t& z)
 {

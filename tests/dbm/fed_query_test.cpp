@@ -10,17 +10,9 @@
 
 using dbm::dbm_t;
 using dbm::fed_t;
+using fedoracle::interval;
 
 namespace {
-
-dbm_t interval(int32_t lo, int32_t hi, cindex_t dim = 2)
-{
-    dbm_t z(dim);
-    z.setInit();
-    z.constrain(1, 0, dbm::rawWeak(hi));
-    z.constrain(0, 1, dbm::rawWeak(-lo));
-    return z;
-}
 
 fed_t fedOf(const std::vector<dbm_t>& zones)
 {

@@ -257,6 +257,26 @@ void expectSound(const fed_t& f)
 
 std::vector<Point> samplePoints(cindex_t n) { return fedoracle::grid(n, MAX_CONST + 2, n <= 3 ? 0.25 : 0.5); }
 
+// One round on a random federation of one to three zones: apply runs on a second handle
+// sharing it, which must leave the first one unchanged and give a sound result.
+struct Round
+{
+    fed_t original, result;
+    Params p;
+};
+
+Round runRound(fedoracle::ZoneGenerator& gen, cindex_t n, int round, const std::function<void(fed_t&, const Params&)>& apply)
+{
+    fed_t original = gen.fed(size_t(1 + round % 3));
+    Params p = randomParams(gen, n);
+    auto before = fedoracle::snapshot(original);
+    fed_t result = original;
+    apply(result, p);
+    EXPECT_EQ(fedoracle::snapshot(original), before) << "a sharer was changed";
+    expectSound(result);
+    return {original, result, p};
+}
+
 }  // namespace
 
 TEST(FedTransformOracle, EveryTransformMatchesThePointSemantics)
@@ -269,15 +289,10 @@ TEST(FedTransformOracle, EveryTransformMatchesThePointSemantics)
             fedoracle::ZoneGenerator gen(n, MAX_CONST, 1000 + n);
             auto points = samplePoints(n);
             for (int round = 0; round < ROUNDS; ++round) {
-                fed_t original = gen.fed(size_t(1 + round % 3));
-                Params p = randomParams(gen, n);
-                auto before = fedoracle::snapshot(original);
-                fed_t result = original;
-                t.apply(result, p);
-                ASSERT_EQ(fedoracle::snapshot(original), before) << "a sharer was changed";
-                expectSound(result);
+                Round r = runRound(gen, n, round, t.apply);
+                ASSERT_FALSE(HasFailure());
                 for (const Point& q : points)
-                    ASSERT_EQ(fedoracle::inFed(result, q), t.contains(original, q, p))
+                    ASSERT_EQ(fedoracle::inFed(r.result, q), t.contains(r.original, q, r.p))
                         << "round " << round << " at (" << q[1] << (n > 2 ? ", " + std::to_string(q[2]) : "") << ")";
             }
         }
@@ -292,18 +307,13 @@ TEST(FedTransformOracle, WideningsContainTheirInput)
             fedoracle::ZoneGenerator gen(n, MAX_CONST, 2000 + n);
             auto points = samplePoints(n);
             for (int round = 0; round < ROUNDS; ++round) {
-                fed_t original = gen.fed(size_t(1 + round % 3));
-                Params p = randomParams(gen, n);
-                auto before = fedoracle::snapshot(original);
-                fed_t result = original;
-                w.apply(result, p);
-                ASSERT_EQ(fedoracle::snapshot(original), before);
-                expectSound(result);
+                Round r = runRound(gen, n, round, w.apply);
+                ASSERT_FALSE(HasFailure());
                 for (const Point& q : points) {
-                    bool inResult = fedoracle::inFed(result, q);
-                    bool required = w.lower ? w.lower(original, q, p) : fedoracle::inFed(original, q);
+                    bool inResult = fedoracle::inFed(r.result, q);
+                    bool required = w.lower ? w.lower(r.original, q, r.p) : fedoracle::inFed(r.original, q);
                     ASSERT_TRUE(!required || inResult);
-                    ASSERT_TRUE(!inResult || !w.upper || w.upper(original, q));
+                    ASSERT_TRUE(!inResult || !w.upper || w.upper(r.original, q));
                 }
             }
         }

@@ -113,6 +113,17 @@ TEST(ZoneCopyOnWrite, NoChangeKeepsTheBodyShared)
         {{"freeUpper of free clock", [](dbm_t& z) { z.freeUpper(2); }}, makeZone(3, {{0, 2, dbm::rawWeak(-1)}})},
         {{"down of a past-closed zone", [](dbm_t& z) { z.down(); }}, makeZone(3, {{1, 0, dbm::rawWeak(3)}})},
         {{"weakenAll without strict bounds", [](dbm_t& z) { z.weakenAll(); }}, makeZone(3, {{1, 0, dbm::rawWeak(3)}})},
+        {{"weakenRow of a strictness implied through y", [](dbm_t& z) { z.weakenRow(1); }},
+         makeZone(3, {{2, 0, dbm::rawStrict(3)}, {1, 2, dbm::rawWeak(0)}})},
+        {{"weakenColumn of a strictness implied through y", [](dbm_t& z) { z.weakenColumn(1); }},
+         makeZone(3, {{0, 2, dbm::rawStrict(-1)}, {2, 1, dbm::rawWeak(0)}})},
+        {{"assignSum already holding", [](dbm_t& z) { z.assignSum(2, 1, 3); }},
+         makeZone(3, {{2, 1, dbm::rawWeak(3)}, {1, 2, dbm::rawWeak(-3)}})},
+        {{"freeLower of a clock without lower bounds", [](dbm_t& z) { z.freeLower(2); }}, makeZone(3, {{1, 0, dbm::rawWeak(3)}})},
+        {{"freeClock of a free clock", [](dbm_t& z) { z.freeClock(2); }}, makeZone(3, {{1, 0, dbm::rawWeak(3)}})},
+        {{"freeAllUpper without upper bounds", [](dbm_t& z) { z.freeAllUpper(); }}, makeZone(3, {{0, 1, dbm::rawWeak(-2)}})},
+        {{"freeAllLower without lower bounds", [](dbm_t& z) { z.freeAllLower(); }},
+         makeZone(3, {{1, 0, dbm::rawWeak(3)}, {2, 0, dbm::rawWeak(3)}})},
         {{"convexUnion with a subset", [&other](dbm_t& z) { z.convexUnion(other); }},
          makeZone(3, {{1, 0, dbm::rawWeak(5)}, {2, 0, dbm::rawWeak(5)}})},
         {{"intersect with a superset", [](dbm_t& z) { z.intersect(makeZone(3, {{1, 0, dbm::rawWeak(8)}})); }}, sampleZone()},
@@ -180,6 +191,31 @@ TEST(ZoneHandle, UnitZoneIsSharedForDimensionOne)
     EXPECT_TRUE(b.sameAs(unit));
     EXPECT_TRUE(c.sameAs(unit));
     EXPECT_EQ(unit.getRefCount(), before + 3);
+}
+
+// Write access for callers that fill a zone themselves: always a body of the handle alone.
+TEST(ZoneHandle, MutableMatrixBelongsToTheHandleAlone)
+{
+    dbm_t empty(3);
+    dbm_setInit(empty.getMutableMatrix(), 3);
+    EXPECT_FALSE(empty.isEmpty());
+    EXPECT_EQ(empty.getDimension(), 3u);
+    EXPECT_EQ(empty.getRefCount(), 1);
+
+    dbm_t a = sampleZone(), b = a;
+    auto before = snapshot(b);
+    raw_t* m = a.getMutableMatrix();
+    EXPECT_NE(m, b.getMatrix());
+    m[1] = dbm::rawWeak(-2);  // x >= 2 keeps the zone closed
+    EXPECT_EQ(snapshot(b), before);
+    EXPECT_EQ(a.getRefCount(), 1);
+    EXPECT_EQ(b.getRefCount(), 1);
+
+    dbm_t interned = sampleZone();
+    interned.intern();
+    ASSERT_TRUE(interned.isInterned());
+    interned.getMutableMatrix();
+    EXPECT_FALSE(interned.isInterned());
 }
 
 TEST(ZoneHandle, CopyToOfEmptyWritesOnlyTheMark)
