@@ -202,6 +202,11 @@ namespace VELK
     void TimedAutomataSystem::recordStrictInvariant() { strictInvariants = true; }
     void TimedAutomataSystem::recordStopWatch() { stopWatch = true; }
 
+    uint32_t TimedAutomataSystem::getLastPosition() const
+    {
+        return positions.size() == 0 ? 0 : positions[positions.size() - 1].position;
+    }
+
     void TimedAutomataSystem::addPosition(uint32_t position, int32_t offset, int32_t line,
                                           const std::string& path)
     {

@@ -116,6 +116,8 @@ namespace VELK
         /** The record of the line that holds position; throws std::logic_error when none was
          *  added. */
         const position_t& findPosition(uint32_t position) const;
+        /** The global position of the last position record, 0 when none was recorded. */
+        uint32_t getLastPosition() const;
         /** Appends an error over [start, end]; throws std::logic_error when no position was
          *  added (nothing is appended then). */
         void addError(int32_t start, int32_t end, const std::string& message);

@@ -171,7 +171,12 @@ namespace VELK
                     return a.getType().isFormulaType() ? chosen(TypeKind::FORMULA) : noType();
                 }
                 if (isBinaryQueryOperator(kind)) {
-                    return a.getType().isFormulaType() && b.getType().isFormulaType()
+                    // The until forms carry (path, left, right): the right side must be a
+                    // formula too, or a query such as A[p U c] over a channel would pass.
+                    const bool rightIsFormula =
+                        kind == LEADSTO || e.getSize() < 3 || e.get(2).getType().isFormulaType();
+                    return a.getType().isFormulaType() && b.getType().isFormulaType() &&
+                                   rightIsFormula
                                ? chosen(TypeKind::FORMULA)
                                : noType();
                 }

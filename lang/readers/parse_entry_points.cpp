@@ -3,6 +3,7 @@
 #include "lang/core/type_checker.h"
 #include "lang/readers/expression_builder.h"
 #include "lang/readers/parser.h"
+#include "lang/readers/source_position.h"
 #include "lang/readers/system_builder.h"
 #include "lang/readers/xml_reader.h"
 
@@ -64,6 +65,7 @@ bool parseTextSystemFile(FILE* stream, TimedAutomataSystem* system, bool newSynt
 expression_t parseExpression(const char* text, TimedAutomataSystem* system, bool newSyntax)
 {
     ExpressionBuilder builder(system);
+    continuePositionsAfter(system->getLastPosition());
     parseModelFragment(text, &builder, newSyntax, PART_EXPRESSION, "");
     ExpressionBuilder::ExpressionStack& parsed = builder.getExpressions();
     expression_t result = parsed.empty() ? expression_t() : parsed.back();

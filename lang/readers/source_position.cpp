@@ -22,6 +22,14 @@ void resetPositions()
     parseState().position = 0;
 }
 
+void continuePositionsAfter(uint32_t position)
+{
+    ParseState& state = parseState();
+    if (state.position < position) {
+        state.position = position;
+    }
+}
+
 void newPath(ParserBuilder* builder, const std::string& path)
 {
     ParseState& state = parseState();

@@ -1,6 +1,7 @@
 #ifndef QUORVA_LANG_READERS_SOURCE_POSITION_H
 #define QUORVA_LANG_READERS_SOURCE_POSITION_H
 
+#include <cstdint>
 #include <string>
 
 namespace VELK {
@@ -10,6 +11,11 @@ class ParserBuilder;
 /// Restarts the global character counter at 0; called when a new model is read, whose
 /// position table starts empty, so that the counter never grows without bound.
 void resetPositions();
+
+/// Moves the global character counter past position (it never moves back), so that a text
+/// parsed against a model read earlier is placed after every position that model recorded,
+/// even when another model restarted the counter since.
+void continuePositionsAfter(uint32_t position);
 
 /// Starts a new text: line 1, offset 0, the global position advanced by one, the given path;
 /// reports that start to the builder with addPosition.

@@ -101,6 +101,7 @@ int readDocument(xmlTextReaderPtr libxmlReader, ParserBuilder* builder, bool new
     if (libxmlReader == nullptr) {
         return -1;
     }
+    resetPositions();
     XMLReader reader(libxmlReader, builder, newSyntax);
     reader.parse();
     return 0;

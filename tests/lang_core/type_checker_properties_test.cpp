@@ -17,7 +17,7 @@ namespace
     struct Queries
     {
         CheckerModel m;
-        symbol_t i, b, x, y;
+        symbol_t i, b, x, y, c;
 
         Queries()
         {
@@ -25,6 +25,13 @@ namespace
             b = m.builder.global(boolType(), "b");
             x = m.builder.global(clockType(), "x");
             y = m.builder.global(clockType(), "y");
+            c = m.builder.global(chanType(), "c");
+        }
+
+        // The readers build an until form as (path or the constant 1, left, right).
+        expression_t until(int kind, const expression_t& left, const expression_t& right)
+        {
+            return m.ternary(kind, m.num(1), left, right);
         }
 
         expression_t positive() { return m.binary(K::GT, m.id(i), m.num(0)); }
@@ -85,6 +92,14 @@ namespace
           "Property must be a valid formula @ i = 1"}},
         {"control over a path formula",
          [](Q q) { return q.path(K::CONTROL, q.path(K::AG, q.positive())); }, {}},
+        {"until between two state formulas",
+         [](Q q) { return q.until(K::UNTIL, q.m.id(q.b), q.positive()); }, {}},
+        {"until towards a channel",
+         [](Q q) { return q.until(K::UNTIL, q.m.id(q.b), q.m.id(q.c)); },
+         {"Type error @ A[1 U b] "}},
+        {"weak until towards a channel",
+         [](Q q) { return q.until(K::WEAK_UNTIL, q.m.id(q.b), q.m.id(q.c)); },
+         {"Type error @ A[1 W b] "}},
         {"ill-typed operand",
          [](Q q) {
              return q.path(K::EF, q.m.binary(K::PLUS, q.m.id(q.x), q.m.id(q.y)));

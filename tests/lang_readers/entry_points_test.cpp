@@ -212,6 +212,24 @@ TEST_F(Expressions, WithATypeErrorStayUntyped)
     EXPECT_EQ(messages(system.getErrors()), std::vector<std::string>{"Type error"});
 }
 
+TEST(EntryPoints, ExpressionParsedAfterAnotherModelRestartedThePositions)
+{
+    // A model read later restarts the position counter below the first model's positions; an
+    // expression parsed against the first model must still be placed after all of them.
+    std::string longModel = "clock x;\n";
+    for (int i = 0; i < 50; ++i)
+        longModel += "int v" + std::to_string(i) + ";\n";
+    longModel += "process P() { state A; init A; }\nsystem P;";
+    VELK::TimedAutomataSystem first;
+    ASSERT_TRUE(VELK::parseTextSystem(longModel.c_str(), &first, true));
+    VELK::TimedAutomataSystem second;
+    ASSERT_EQ(VELK::parseXMLSystem(modelfiles::modelText("two_templates.xml").c_str(), &second, true), 0);
+
+    const VELK::expression_t e = VELK::parseExpression("x * v49", &first, true);
+    ASSERT_FALSE(e.empty());
+    EXPECT_EQ(messages(first.getErrors()), std::vector<std::string>{"Type error"});
+}
+
 TEST_F(Expressions, TextThatFormsNoExpressionGivesTheEmptyOne)
 {
     EXPECT_TRUE(VELK::parseExpression("+", &system, true).empty());
