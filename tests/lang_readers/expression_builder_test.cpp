@@ -7,6 +7,8 @@
 #include "lang/core/system.h"
 #include "lang/core/type.h"
 
+#include "type_description.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -25,40 +27,7 @@ using VELK::type_t;
 namespace E = VELK::ExprKind;
 namespace T = VELK::TypeKind;
 
-// Renders a type tree from the outside in, e.g. "broadcast urgent chan" or
-// "'#scalarset0' scalar[0,4 - 1]".
-std::string describe(const type_t& type)
-{
-    switch (type.getKind()) {
-    case T::CONST: return "const " + describe(type[0]);
-    case T::URGENT: return "urgent " + describe(type[0]);
-    case T::BROADCAST: return "broadcast " + describe(type[0]);
-    case T::COMMITTED: return "committed " + describe(type[0]);
-    case T::META: return "meta " + describe(type[0]);
-    case T::REF: return "ref " + describe(type[0]);
-    case T::LABEL: return "'" + type.getSubEntry(0).label + "' " + describe(type[0]);
-    case T::RANGE:
-        return describe(type[0]) + "[" + type[1].getExpression().toString() + "," +
-               type[2].getExpression().toString() + "]";
-    case T::ARRAY: return describe(type[0]) + " array of " + describe(type[1]);
-    case T::STRUCT: {
-        std::string text = "struct{";
-        for (uint32_t i = 0; i < type.size(); ++i) {
-            text += type.getSubEntry(i).label + ":" + describe(type[i]) + ";";
-        }
-        return text + "}";
-    }
-    case T::INT: return "int";
-    case T::BOOL: return "bool";
-    case T::CLOCK: return "clock";
-    case T::CHANNEL: return "chan";
-    case T::VOID: return "void";
-    case T::SCALAR: return "scalar";
-    case T::PROCESS: return "process";
-    case T::UNKNOWN: return "-";
-    default: return "kind" + std::to_string(type.getKind());
-    }
-}
+using typedescription::describe;
 
 // The builder with its type stack and scopes in view.
 class Builder : public VELK::ExpressionBuilder

@@ -9,6 +9,8 @@
 #include "lang/core/type.h"
 #include "lang/readers/not_supported_exception.h"
 
+#include "type_description.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -26,41 +28,7 @@ using VELK::type_t;
 namespace E = VELK::ExprKind;
 namespace T = VELK::TypeKind;
 
-// Renders a type tree from the outside in, e.g. "const int" or "bool array of int[0,5 - 1]".
-std::string describe(const type_t& type)
-{
-    switch (type.getKind()) {
-    case T::CONST: return "const " + describe(type[0]);
-    case T::REF: return "ref " + describe(type[0]);
-    case T::LABEL: return "'" + type.getSubEntry(0).label + "' " + describe(type[0]);
-    case T::RANGE:
-        return describe(type[0]) + "[" + type[1].getExpression().toString() + "," +
-               type[2].getExpression().toString() + "]";
-    case T::ARRAY: return describe(type[0]) + " array of " + describe(type[1]);
-    case T::STRUCT: {
-        std::string text = "struct{";
-        for (uint32_t i = 0; i < type.size(); ++i) {
-            text += type.getSubEntry(i).label + ":" + describe(type[i]) + ";";
-        }
-        return text + "}";
-    }
-    case T::FUNCTION: {
-        std::string text = describe(type[0]) + "(";
-        for (uint32_t i = 1; i < type.size(); ++i) {
-            text += type.getSubEntry(i).label + ":" + describe(type[i]) + ";";
-        }
-        return text + ")";
-    }
-    case T::INT: return "int";
-    case T::BOOL: return "bool";
-    case T::CLOCK: return "clock";
-    case T::CHANNEL: return "chan";
-    case T::VOID: return "void";
-    case T::SCALAR: return "scalar";
-    case T::UNKNOWN: return "-";
-    default: return "kind" + std::to_string(type.getKind());
-    }
-}
+using typedescription::describe;
 
 // Declares into the globals, or into the function whose body is being built; a query-like
 // block without function can be opened, as the query builder does.
