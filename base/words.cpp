@@ -101,9 +101,8 @@ namespace
         while (n > 2) {
             const uint32_t pivot = values[(n - 1) / 2];
             size_t left = 0;
-            size_t right = n - 1;
-            // right may step below 0 when the left part is empty; keep it signed-safe with +1.
-            size_t rightEnd = right + 1;
+            // One past the right cursor, so that an empty left part does not step below 0.
+            size_t rightEnd = n;
             while (left < rightEnd) {
                 while (values[left] < pivot) {
                     ++left;

@@ -2,7 +2,11 @@
 #pragma once
 
 #include "dbm/constraints.h"
+#include "dbm/dbm.h"
+#include "dbm/scratch.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 namespace dbm::detail {
@@ -13,23 +17,31 @@ inline bool testBit(const uint32_t* bits, cindex_t k) { return (bits[k >> 5] >> 
 // Sets clock k in the bit string.
 inline void setBit(uint32_t* bits, cindex_t k) { bits[k >> 5] |= 1u << (k & 31); }
 
+// Clears clock k in the bit string.
+inline void clearBit(uint32_t* bits, cindex_t k) { bits[k >> 5] &= ~(1u << (k & 31)); }
+
 // Number of words of a bit string over dim clocks.
 inline cindex_t bitWords(cindex_t dim) { return (dim + 31) >> 5; }
+
+// Lowers row[j] to via + next[j] wherever that is tighter, for every finite next[j]; via is
+// the finite bound of the path to the row of next.
+inline void relaxRowVia(raw_t* row, raw_t via, const raw_t* next, cindex_t dim)
+{
+    for (cindex_t j = 0; j < dim; ++j) {
+        const raw_t step = next[j];
+        if (rawIsFinite(step)) {
+            const raw_t sum = rawAdd(via, step);
+            if (sum < row[j]) row[j] = sum;
+        }
+    }
+}
 
 // Relaxes row i through pivot k: D[i][j] = min(D[i][j], D[i][k] + D[k][j]) for finite operands.
 inline void relaxRow(raw_t* dbm, cindex_t dim, cindex_t i, cindex_t k)
 {
     raw_t* rowI = dbm + i * dim;
     const raw_t dik = rowI[k];
-    if (!rawIsFinite(dik)) return;
-    const raw_t* rowK = dbm + k * dim;
-    for (cindex_t j = 0; j < dim; ++j) {
-        const raw_t dkj = rowK[j];
-        if (rawIsFinite(dkj)) {
-            const raw_t sum = rawAdd(dik, dkj);
-            if (sum < rowI[j]) rowI[j] = sum;
-        }
-    }
+    if (rawIsFinite(dik)) relaxRowVia(rowI, dik, dbm + k * dim, dim);
 }
 
 // Relaxes every row other than k through pivot k, testing the row's diagonal entry after each
@@ -50,5 +62,47 @@ inline bool markEmpty(raw_t* dbm)
     dbm[0] = -1;
     return false;
 }
+
+// Records which entries of a closed matrix were lowered, then re-closes through their clocks
+// only: one lowered entry by dbm_closeConstraint, more by the pivots of the touched clocks.
+class Tightening
+{
+public:
+    // Nothing lowered yet in a matrix of dimension dim.
+    explicit Tightening(cindex_t dim) : dim_(dim), touched_(bitWords(dim))
+    {
+        std::fill(touched_.data(), touched_.data() + bitWords(dim), 0u);
+    }
+
+    // Notes that entry (i, j) was lowered.
+    void note(cindex_t i, cindex_t j)
+    {
+        ++changed_;
+        setBit(touched_.data(), i);
+        setBit(touched_.data(), j);
+        lastI_ = i;
+        lastJ_ = j;
+    }
+
+    // Re-closes dbm; false when it turns out empty.
+    bool finish(raw_t* dbm)
+    {
+        if (changed_ == 0) return true;
+        if (changed_ == 1) {
+            dbm_closeConstraint(dbm, dim_, lastI_, lastJ_);
+            return true;
+        }
+        return dbm_closePivots(dbm, dim_, touched_.data());
+    }
+
+private:
+    // Touched-clock bit strings up to this many words stay on the stack.
+    static constexpr size_t stackBitWords = 64;
+
+    cindex_t dim_;
+    ScratchArray<uint32_t, stackBitWords> touched_;
+    size_t changed_ = 0;
+    cindex_t lastI_ = 0, lastJ_ = 0;
+};
 
 }  // namespace dbm::detail

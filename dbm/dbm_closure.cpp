@@ -54,12 +54,7 @@ void dbm_closeConstraint(raw_t* dbm, cindex_t dim, cindex_t i, cindex_t j)
     const raw_t d = dbm[i * dim + j];
     const raw_t* rowJ = dbm + j * dim;
     // Every new shortest path goes through i -> j: first the paths from i ...
-    raw_t* rowI = dbm + i * dim;
-    for (cindex_t k = 0; k < dim; ++k) {
-        if (!rawIsFinite(rowJ[k])) continue;
-        const raw_t sum = rawAdd(d, rowJ[k]);
-        if (sum < rowI[k]) rowI[k] = sum;
-    }
+    relaxRowVia(dbm + i * dim, d, rowJ, dim);
     // ... then those from every other row r that reach i.
     for (cindex_t r = 0; r < dim; ++r) {
         raw_t* rowR = dbm + r * dim;
@@ -67,11 +62,7 @@ void dbm_closeConstraint(raw_t* dbm, cindex_t dim, cindex_t i, cindex_t j)
         const raw_t t = rawAdd(rowR[i], d);
         if (t >= rowR[j]) continue;
         rowR[j] = t;
-        for (cindex_t k = 0; k < dim; ++k) {
-            if (!rawIsFinite(rowJ[k])) continue;
-            const raw_t sum = rawAdd(t, rowJ[k]);
-            if (sum < rowR[k]) rowR[k] = sum;
-        }
+        relaxRowVia(rowR, t, rowJ, dim);
     }
 }
 

@@ -1,19 +1,11 @@
 // Conjoining clock constraints to a closed DBM.
 #include "dbm/dbm.h"
 #include "dbm/closure_steps.h"
-#include "dbm/scratch.h"
-
-#include <algorithm>
 
 using namespace dbm;
 using namespace dbm::detail;
 
 namespace {
-
-// Touched-clock bit strings up to this many words stay on the stack.
-constexpr size_t stackBitWords = 64;
-
-using TouchedClocks = ScratchArray<uint32_t, stackBitWords>;
 
 // Conjoins n constraints whose rows are given by index(c.i) and index(c.j), then closes through
 // the touched clocks only.
@@ -22,11 +14,7 @@ bool constrainMany(raw_t* dbm, cindex_t dim, const ClockConstraint* constraints,
                    Index index)
 {
     if (n == 0) return true;
-    const cindex_t words = bitWords(dim);
-    TouchedClocks touched(words);
-    std::fill(touched.data(), touched.data() + words, 0u);
-    size_t changed = 0;
-    cindex_t lastI = 0, lastJ = 0;
+    Tightening tightening(dim);
     for (size_t c = 0; c < n; ++c) {
         const cindex_t i = index(constraints[c].i);
         const cindex_t j = index(constraints[c].j);
@@ -34,18 +22,9 @@ bool constrainMany(raw_t* dbm, cindex_t dim, const ClockConstraint* constraints,
         if (bound >= dbm[i * dim + j]) continue;
         dbm[i * dim + j] = bound;
         if (rawContradicts(bound, dbm[j * dim + i])) return markEmpty(dbm);
-        ++changed;
-        setBit(touched.data(), i);
-        setBit(touched.data(), j);
-        lastI = i;
-        lastJ = j;
+        tightening.note(i, j);
     }
-    if (changed == 0) return true;
-    if (changed == 1) {
-        dbm_closeConstraint(dbm, dim, lastI, lastJ);
-        return true;
-    }
-    return dim <= 1 || dbm_closePivots(dbm, dim, touched.data());
+    return tightening.finish(dbm);
 }
 
 }  // namespace

@@ -16,71 +16,17 @@ inline raw_t lowered(int32_t b) { return b >= 0 ? rawStrict(-b) : rawLessEqualZe
 // True when x_j's lower bound in row 0 is beyond the bound b.
 inline bool lowerBeyond(const raw_t* dbm, cindex_t j, int32_t b) { return value(dbm[j]) < -b; }
 
-// Closure through the clocks that have a maximal constant.
-void closeBoundedMax(raw_t* dbm, cindex_t dim, const int32_t* max)
-{
-    for (cindex_t k = 0; k < dim; ++k) {
-        if (max[k] == noClockBound) continue;
-        for (cindex_t i = 0; i < dim; ++i)
-            if (i != k) relaxRow(dbm, dim, i, k);
-    }
-}
-
 }  // namespace
 
+// The maximal-constant extrapolations are the lower/upper-bound ones with both bounds max.
 void dbm_extrapolateMaxBounds(raw_t* dbm, cindex_t dim, const int32_t* max)
 {
-    if (dim <= 1) return;
-    bool changed = false;
-    for (cindex_t i = 1; i < dim; ++i) {
-        raw_t* rowI = dbm + i * dim;
-        if (lowerBeyond(dbm, i, max[i])) {
-            // x_i is beyond its constant: nothing about x_i is observable any more.
-            rowI[0] = rawInfinity;
-            dbm[i] = lowered(max[i]);
-            for (cindex_t j = 1; j < dim; ++j) {
-                if (j == i) continue;
-                rowI[j] = rawInfinity;
-                raw_t& dji = dbm[j * dim + i];
-                if (dji != rawInfinity) changed = true;
-                dji = rawInfinity;
-            }
-            continue;
-        }
-        for (cindex_t j = 0; j < dim; ++j) {
-            if (j == i || rowI[j] == rawInfinity || value(rowI[j]) <= max[i]) continue;
-            rowI[j] = rawInfinity;
-            changed = true;
-        }
-    }
-    if (changed) closeBoundedMax(dbm, dim, max);
+    dbm_extrapolateLUBounds(dbm, dim, max, max);
 }
 
 void dbm_extrapolateDiagonalMaxBounds(raw_t* dbm, cindex_t dim, const int32_t* max)
 {
-    if (dim <= 1) return;
-    bool changed = false;
-    for (cindex_t i = 1; i < dim; ++i) {
-        if (!lowerBeyond(dbm, i, max[i])) continue;
-        dbm[i] = lowered(max[i]);
-        if (max[i] != noClockBound) changed = true;
-    }
-    for (cindex_t i = 1; i < dim; ++i) {
-        raw_t* rowI = dbm + i * dim;
-        for (cindex_t j = 0; j < dim; ++j) {
-            if (j == i) continue;
-            if (max[j] == noClockBound) {
-                rowI[j] = rowI[0];
-            } else if (rowI[j] != rawInfinity && value(rowI[j]) > max[i]) {
-                rowI[j] = rawInfinity;
-                if (max[i] != noClockBound) changed = true;
-            } else if (value(rowI[j]) < -max[j]) {
-                rowI[j] = rawStrict(-max[j]);
-                changed = true;
-            }
-        }
-    }
-    if (changed) closeBoundedMax(dbm, dim, max);
+    dbm_extrapolateDiagonalLUBounds(dbm, dim, max, max);
 }
 
 void dbm_extrapolateLUBounds(raw_t* dbm, cindex_t dim, const int32_t* lower, const int32_t* upper)

@@ -10,48 +10,8 @@ using namespace dbm::detail;
 
 namespace {
 
-// Bit strings and matrices up to these sizes stay on the stack.
-constexpr size_t stackBitWords = 64;
+// Matrices up to this many entries stay on the stack.
 constexpr size_t stackMatrixWords = 1024;
-
-using TouchedClocks = ScratchArray<uint32_t, stackBitWords>;
-
-// Records which entries of an intersection were lowered, then closes through their clocks.
-class Tightening
-{
-public:
-    explicit Tightening(cindex_t dim) : dim_(dim), touched_(bitWords(dim))
-    {
-        std::fill(touched_.data(), touched_.data() + bitWords(dim), 0u);
-    }
-
-    // Notes that entry (i, j) was lowered.
-    void note(cindex_t i, cindex_t j)
-    {
-        ++changed_;
-        setBit(touched_.data(), i);
-        setBit(touched_.data(), j);
-        lastI_ = i;
-        lastJ_ = j;
-    }
-
-    // Re-closes dbm; false when it turns out empty.
-    bool finish(raw_t* dbm)
-    {
-        if (changed_ == 0) return true;
-        if (changed_ == 1) {
-            dbm_closeConstraint(dbm, dim_, lastI_, lastJ_);
-            return true;
-        }
-        return dbm_closePivots(dbm, dim_, touched_.data());
-    }
-
-private:
-    cindex_t dim_;
-    TouchedClocks touched_;
-    size_t changed_ = 0;
-    cindex_t lastI_ = 0, lastJ_ = 0;
-};
 
 // True when some pair of opposite entries of a and b contradicts.
 bool hasOppositeContradiction(const raw_t* a, const raw_t* b, cindex_t dim)
@@ -148,7 +108,7 @@ bool dbm_weakenedIntersection(raw_t* dst, const raw_t* a, const raw_t* b, cindex
             if (rawContradicts(bound, a[j * dim + i] | 1)) return markEmpty(dst);
             tightening.note(i, j);
         }
-    return dim <= 1 || tightening.finish(dst);
+    return tightening.finish(dst);
 }
 
 void dbm_convexUnion(raw_t* dst, const raw_t* src, cindex_t dim)

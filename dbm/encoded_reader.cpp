@@ -3,6 +3,7 @@
 #include "dbm/encoded.h"
 #include "dbm/encoded_layout.h"
 
+#include "dbm/closure_steps.h"
 #include "dbm/dbm.h"
 
 #include <cstring>
@@ -48,16 +49,16 @@ void decodeGraphAndMark(raw_t* dst, const GraphView& g, Mark mark)
     dbm_setInit(dst, g.dim);
     if (g.count == 0)
         return;
-    ClockBitsScratch scratch((g.dim + 31) >> 5);
+    const cindex_t words = dbm::detail::bitWords(g.dim);
+    ClockBitsScratch scratch(words);
     uint32_t* pivots = scratch.data();
-    std::memset(pivots, 0, ((g.dim + 31) >> 5) * sizeof(uint32_t));
+    std::memset(pivots, 0, words * sizeof(uint32_t));
     forEachConstraint<Is16, Couples>(g, [&](size_t pos, raw_t v) {
         dst[pos] = v;
-        const size_t i = pos / g.dim;
+        const auto i = static_cast<cindex_t>(pos / g.dim);
         if (i != 0) {
-            const size_t j = pos % g.dim;
-            pivots[i >> 5] |= 1u << (i & 31);
-            pivots[j >> 5] |= 1u << (j & 31);
+            dbm::detail::setBit(pivots, i);
+            dbm::detail::setBit(pivots, static_cast<cindex_t>(pos % g.dim));
         }
         mark(pos);
         return true;
@@ -145,41 +146,34 @@ const DecodeWithGraphFn graphDecoders[8] = {decodeCopyWithGraph,
 // A positive raw bound admits 0. For a full copy the first dim values (row 0 without its
 // diagonal, then entry (1, 0)) decide; for a graph every stored value must admit 0.
 
-bool copyHasZero32(const uint32_t* encoded)
+// True when each of the first n values of a value area admits 0.
+template <bool Is16>
+bool valuesAdmitZero(const uint32_t* values, size_t n)
 {
-    const cindex_t dim = dimensionOf(encoded[0]);
-    for (cindex_t t = 0; t < dim; ++t) {
-        if (value32(encoded + 1, t) <= 0)
-            return false;
-    }
-    return true;
-}
-
-bool copyHasZero16(const uint32_t* encoded)
-{
-    const cindex_t dim = dimensionOf(encoded[0]);
-    for (cindex_t t = 0; t < dim; ++t) {
-        if (value16(encoded + 1, t) <= 0)
+    for (size_t t = 0; t < n; ++t) {
+        if (graphValue<Is16>(values, t) <= 0)
             return false;
     }
     return true;
 }
 
 template <bool Is16>
+bool copyHasZero(const uint32_t* encoded)
+{
+    return valuesAdmitZero<Is16>(encoded + 1, dimensionOf(encoded[0]));
+}
+
+template <bool Is16>
 bool graphHasZero(const uint32_t* encoded)
 {
     const GraphView g(encoded);
-    for (uint32_t t = 0; t < g.count; ++t) {
-        if (graphValue<Is16>(g.values, t) <= 0)
-            return false;
-    }
-    return true;
+    return valuesAdmitZero<Is16>(g.values, g.count);
 }
 
 bool invalidTest(const uint32_t*) { invalidEncoded("test"); }
 
 using HasZeroFn = bool (*)(const uint32_t*);
-const HasZeroFn zeroTests[8] = {copyHasZero32, copyHasZero16, invalidTest,           invalidTest,
+const HasZeroFn zeroTests[8] = {copyHasZero<false>,  copyHasZero<true>,  invalidTest,         invalidTest,
                                 graphHasZero<false>, graphHasZero<true>, graphHasZero<false>,
                                 graphHasZero<true>};
 

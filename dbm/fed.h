@@ -329,6 +329,9 @@ struct FedBody
     void mergeReduce(cindex_t dim, uint32_t skip = 0, int level = 0);
     /// Removes zones included in another zone.
     void reduce(cindex_t dim);
+    /// Moves part's zones behind this list, then merge-reduces them against the zones already
+    /// here; part is left empty and neither body may be shared.
+    void appendReduced(FedBody* part);
 };
 
 /// A one-word, copy-on-write handle to a federation: a list of non-empty zones of one

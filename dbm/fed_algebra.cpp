@@ -251,8 +251,7 @@ bool dbm_t::isSubsetEqFed(const fed_t& fed) const
         return true;
     if (fed.size() == 1)
         return false;
-    fed_t rest(getDimension());
-    prependZone(rest.ifed, *this);
+    fed_t rest(*this);
     rest.subtract(fed);
     return rest.isEmpty();
 }

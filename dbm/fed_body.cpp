@@ -1,11 +1,10 @@
 // Federation data model: nodes and bodies from their pools, copy-on-write, list upkeep and
 // whole-federation assignment.
-#include <array>
 #include <new>
-#include <vector>
 
 #include "dbm/fed.h"
 #include "dbm/pool_fed.h"
+#include "dbm/scratch.h"
 
 namespace dbm {
 
@@ -95,20 +94,13 @@ void FedBody::destroy(FedBody* body)
 
 uint32_t FedBody::hash(uint32_t seed) const
 {
-    constexpr size_t ON_STACK = 64;
-    std::array<uint32_t, ON_STACK> local;
-    std::vector<uint32_t> spill;
-    uint32_t* hashes = local.data();
-    if (count > ON_STACK) {
-        spill.resize(count);
-        hashes = spill.data();
-    }
+    ScratchArray<uint32_t, 64> hashes(count);  // on the stack up to 64 zones
     size_t words = size_t(dim) * dim;
     size_t k = 0;
     for (const FedNode* node = head; node; node = node->next)
         hashes[k++] = base_hashWords(node->dbm.getMatrix(), words, uint32_t(words));
-    base_sortWords(hashes, k);
-    return base_hashWords(hashes, k, seed);
+    base_sortWords(hashes.data(), k);
+    return base_hashWords(hashes.data(), k, seed);
 }
 
 namespace {

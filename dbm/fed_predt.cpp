@@ -10,18 +10,6 @@ namespace dbm {
 
 namespace {
 
-// Moves every zone of part behind the zones of into, then merge-reduces the new zones
-// against the old ones. Neither body may be shared.
-void appendReduced(FedBody* into, FedBody* part)
-{
-    uint32_t before = into->count;
-    into->head = FedNode::concat(into->head, part->head);
-    into->count += part->count;
-    part->head = nullptr;
-    part->count = 0;
-    into->mergeReduce(into->dim, before, 0);
-}
-
 // down(z), intersected with the restriction when there is one.
 void downRestricted(dbm_t& z, const raw_t* restriction)
 {
@@ -66,9 +54,9 @@ fed_t& fed_t::predtDBM(const dbm_t& bad, const raw_t* restriction)
             through.intersectWithDBM(good).subtractDBM(bad);
             downRestricted(through, restriction);
             if (!through.isEmpty())
-                appendReduced(part.ifed, through.ifed);
+                part.ifed->appendReduced(through.ifed);
         }
-        appendReduced(result.ifed, part.ifed);
+        result.ifed->appendReduced(part.ifed);
     }
     std::swap(ifed, result.ifed);
     return *this;
@@ -101,7 +89,7 @@ void fed_t::predt(const fed_t& bad, const raw_t* restriction)
         fed_t through = e.minus(b);
         downRestricted(through, restriction);
         if (!through.isEmpty())
-            appendReduced(t.ifed, through.ifed);
+            t.ifed->appendReduced(through.ifed);
         return t;
     };
     fed_t result(n);
@@ -121,39 +109,15 @@ void fed_t::predt(const fed_t& bad, const raw_t* restriction)
             }
             first = false;
         }
-        appendReduced(result.ifed, t.ifed);
+        result.ifed->appendReduced(t.ifed);
     }
     std::swap(ifed, result.ifed);
 }
 
 void fed_t::predtRaw(const raw_t* bad, cindex_t dim, const raw_t* restriction)
 {
-    if (isEmpty())
-        return;
-    fed_t result(dim);
-    dbm_t lowered(dim);
-    bool isLowered = false;
-    for (const dbm_t& good : *this) {
-        dbm_t d = good;
-        downRestricted(d, restriction);
-        fed_t t(d);
-        if (d.intersectsRaw(bad, dim)) {
-            if (!isLowered) {
-                lowered.copyFrom(bad, dim);
-                downRestricted(lowered, restriction);
-                isLowered = true;
-            }
-            t.subtractDBM(lowered);
-            fed_t through(lowered);
-            through.intersectWithDBM(good);
-            through.subtractRaw(bad);
-            downRestricted(through, restriction);
-            if (!through.isEmpty())
-                appendReduced(t.ifed, through.ifed);
-        }
-        appendReduced(result.ifed, t.ifed);
-    }
-    std::swap(ifed, result.ifed);
+    if (!isEmpty())
+        predtDBM(dbm_t(bad, dim), restriction);
 }
 
 bool fed_t::isInPredt(const fed_t& good, const fed_t& bad) const

@@ -1,9 +1,8 @@
 // Read-only federation tests: relations, inclusion, intersection, points and text.
 #include <algorithm>
-#include <array>
-#include <vector>
 
 #include "dbm/fed.h"
+#include "dbm/scratch.h"
 
 namespace dbm {
 
@@ -11,6 +10,8 @@ namespace {
 constexpr int32_t NO_UPPER_VALUE = 0x3fffffff;
 constexpr int32_t EMPTY_UPPER_VALUE = -0x3fffffff;  // 0xc0000001
 constexpr int32_t LARGEST_FINITE_VALUE = 0x3ffffffe;
+// Marks of the pairwise relation stay on the stack up to this many zones.
+constexpr size_t STACK_MARKS = 64;
 
 // Relation of the zones in [first, last) to the matrix b: Subset when each zone lies in b,
 // Superset when one zone includes b; an empty range gives Subset.
@@ -30,26 +31,6 @@ Relation aggregate(fed_t::const_iterator first, fed_t::const_iterator last, cons
     }
     return Relation((subset ? Subset : 0) | (superset ? Superset : 0));
 }
-
-// Marks of the pairwise relation: bit 1 for "this zone lies in some zone of the other", bit 0
-// for "that zone of the other lies in some zone of this".
-class Marks
-{
-public:
-    explicit Marks(size_t n)
-    {
-        if (n > local.size())
-            spill.resize(n);
-        marks = n > local.size() ? spill.data() : local.data();
-        std::fill(marks, marks + n, 0);
-    }
-    uint32_t& operator[](size_t k) { return marks[k]; }
-
-private:
-    std::array<uint32_t, 64> local;
-    std::vector<uint32_t> spill;
-    uint32_t* marks;
-};
 }  // namespace
 
 Relation fed_t::relation(const fed_t& other) const
@@ -65,7 +46,11 @@ Relation fed_t::relation(const fed_t& other) const
     cindex_t n = getDimension();
     if (other.size() == 1)
         return aggregate(begin(), end(), other.begin()->getMatrix(), n);
-    Marks marks(std::max(size(), other.size()));
+    // Bit 1: this zone lies in some zone of other; bit 0: that zone of other lies in some
+    // zone of this.
+    size_t count = std::max(size(), other.size());
+    ScratchArray<uint32_t, STACK_MARKS> marks(count);
+    std::fill_n(marks.data(), count, 0u);
     size_t ia = 0;
     for (const dbm_t& a : *this) {
         size_t ib = 0;

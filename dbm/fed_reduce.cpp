@@ -181,6 +181,13 @@ void FedBody::mergeReduce(cindex_t n, uint32_t skip, int level)
     }
 }
 
+void FedBody::appendReduced(FedBody* part)
+{
+    uint32_t before = count;
+    moveAllToEnd(this, part);
+    mergeReduce(dim, before, 0);
+}
+
 void FedBody::reduce(cindex_t n)
 {
     if (count <= 1)
@@ -431,21 +438,14 @@ fed_t& fed_t::intersectWith(const fed_t& other)
     cindex_t n = getDimension();
     fed_t acc(n);
     for (const FedNode* y = other.ifed->head->next; y; y = y->next) {
-        fed_t part(FedBody::create(n));
-        part.ifed->head = FedNode::copyList(ifed->head, nullptr);
-        part.ifed->count = ifed->count;
+        fed_t part(*this);
+        part.setMutable();
         part.ifed->intersectDBM(y->dbm, n);
-        uint32_t before = acc.ifed->count;
-        moveAllToEnd(acc.ifed, part.ifed);
-        acc.ifed->mergeReduce(n, before, 0);
+        acc.ifed->appendReduced(part.ifed);
     }
     ifed->intersectDBM(other.ifed->head->dbm, n);
-    uint32_t skip = acc.ifed->count;
-    ifed->head = FedNode::concat(acc.ifed->head, ifed->head);
-    ifed->count += skip;
-    acc.ifed->head = nullptr;
-    acc.ifed->count = 0;
-    ifed->mergeReduce(n, skip, 0);
+    acc.ifed->appendReduced(ifed);
+    std::swap(ifed, acc.ifed);
     return *this;
 }
 

@@ -203,15 +203,11 @@ int32_t fed_t::zeroAllExcept(cindex_t k)
 
 void fed_t::enlargeWeakBounds()
 {
-    fed_t unchanged(getDimension());
     setMutable();
-    for (FedNode* node = ifed->head; node; node = node->next) {
-        FedNode* copy = FedNode::create(unchanged.ifed->head);
-        copy->dbm = node->dbm;
-        unchanged.ifed->head = copy;
-        ++unchanged.ifed->count;
-        node->dbm.enlargeWeakBounds();
-    }
+    // A private copy of the list (in reverse order) keeps the zones as they were.
+    fed_t unchanged(*this);
+    unchanged.setMutable();
+    forEachZone([](dbm_t& z) { z.enlargeWeakBounds(); });
     append(unchanged);
 }
 

@@ -1,10 +1,12 @@
 // Minimal constraint graph and the row-0 bounds x_j >= 0 that it may leave out.
 #include "dbm/mingraph.h"
+#include "dbm/closure_steps.h"
 #include "dbm/scratch.h"
 
 #include <algorithm>
 
 using namespace dbm;
+using namespace dbm::detail;
 
 namespace {
 
@@ -15,10 +17,6 @@ using ClockArray = ScratchArray<int32_t, stackClocks>;
 
 // Successor value of the last member of a zero-cycle class.
 constexpr int32_t lastMember = -1;
-
-inline bool testBit(const uint32_t* bits, uint32_t b) { return (bits[b >> 5] >> (b & 31)) & 1u; }
-inline void setBit(uint32_t* bits, uint32_t b) { bits[b >> 5] |= 1u << (b & 31); }
-inline void clearBit(uint32_t* bits, uint32_t b) { bits[b >> 5] &= ~(1u << (b & 31)); }
 
 // The zero-cycle classes of a closed, non-empty DBM: clocks whose differences are fixed.
 class ZeroCycleClasses

@@ -2,7 +2,6 @@
 #include "dbm/print.h"
 
 #include "base/file_stream_buffer.h"
-#include "base/words.h"
 #include "dbm/dbm.h"
 #include "dbm/fed.h"
 
@@ -236,12 +235,7 @@ FILE* printDiff(FILE* out, const raw_t* a, const raw_t* b, cindex_t dim)
 
 std::ostream& printChecked(std::ostream& out, const raw_t* matrix, cindex_t dim)
 {
-    const size_t words = size_t(dim) * dim;
-    std::vector<raw_t> closed(words);
-    if (words < 180)
-        base_copyWords(closed.data(), matrix, words);
-    else
-        base_copyLargeWords(closed.data(), matrix, words);
+    std::vector<raw_t> closed(matrix, matrix + size_t(dim) * dim);
     if (dim > 0) {
         dbm_close(closed.data(), dim);
         if (dbm_isEmpty(closed.data(), dim))

@@ -111,27 +111,10 @@ dbm::dbm_t interval(int lo, bool loStrict, int hi, bool hiStrict)
     return z;
 }
 
-dbm::fed_t fedOf(cindex_t n, std::initializer_list<dbm::dbm_t> zones)
-{
-    dbm::fed_t f(n);
-    for (const dbm::dbm_t& z : zones) {
-        dbm::fed_t one(z);
-        f.appendEnd(one);
-    }
-    return f;
-}
-
 dbm::fed_t onBody(const dbm::fed_t& f, const std::function<void(dbm::FedBody*)>& op)
 {
-    std::vector<dbm::dbm_t> zones(f.begin(), f.end());
-    dbm::FedNode* head = nullptr;
-    for (auto z = zones.rbegin(); z != zones.rend(); ++z) {
-        head = dbm::FedNode::create(head);
-        head->dbm = *z;
-    }
-    dbm::FedBody* body = dbm::FedBody::create(f.getDimension(), uint32_t(zones.size()), head);
-    dbm::fed_t result(body);
-    op(body);
+    dbm::fed_t result = fedOf(f.getDimension(), std::vector<dbm::dbm_t>(f.begin(), f.end()));
+    op(result.getBody());
     return result;
 }
 

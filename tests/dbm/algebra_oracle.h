@@ -52,8 +52,7 @@ dbm::dbm_t zone(cindex_t n, std::initializer_list<dbm::ClockConstraint> constrai
 /// A one-clock zone lo <= x <= hi, each end strict when asked (hi < 0: no upper bound).
 dbm::dbm_t interval(int lo, bool loStrict, int hi, bool hiStrict);
 
-/// The federation of the given zones in this order, with no reduction.
-dbm::fed_t fedOf(cindex_t n, std::initializer_list<dbm::dbm_t> zones);
+using fedoracle::fedOf;
 
 /// Runs op on a private body holding f's zones in f's order (as the reductions expect) and
 /// returns the federation that body makes.

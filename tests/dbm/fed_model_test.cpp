@@ -16,12 +16,10 @@ namespace {
 // The federation of the given intervals, in this list order.
 fed_t intervals(const std::vector<std::pair<int32_t, int32_t>>& bounds, cindex_t dim = 2)
 {
-    fed_t f(dim);
-    for (auto [lo, hi] : bounds) {
-        fed_t one(interval(lo, hi, dim));
-        f.appendEnd(one);
-    }
-    return f;
+    std::vector<dbm_t> zones;
+    for (auto [lo, hi] : bounds)
+        zones.push_back(interval(lo, hi, dim));
+    return fedoracle::fedOf(dim, zones);
 }
 
 // The upper bounds of x_1 of the zones, in list order (identifies the zones of a list).
@@ -345,13 +343,9 @@ TEST(FedInPlace, ConstraintsEmptyingSomeOrAllZones)
 // A private body holding the zones in this order; the returned handle owns it.
 fed_t bodyOf(const std::vector<dbm_t>& zones, dbm::FedBody*& body)
 {
-    dbm::FedNode* head = nullptr;
-    for (auto it = zones.rbegin(); it != zones.rend(); ++it) {
-        head = dbm::FedNode::create(head);
-        head->dbm = *it;
-    }
-    body = dbm::FedBody::create(zones.front().getDimension(), uint32_t(zones.size()), head);
-    return fed_t(body);
+    fed_t f = fedoracle::fedOf(zones.front().getDimension(), zones);
+    body = f.getBody();
+    return f;
 }
 
 TEST(FedInPlace, BodyIntersectionWithOneZone)

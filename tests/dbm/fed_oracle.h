@@ -118,6 +118,18 @@ inline std::vector<Point> grid(cindex_t n, double max, double step)
     return points;
 }
 
+/// The federation of the given zones of dimension n in this list order, with no reduction; its
+/// body is private to the returned handle.
+inline dbm::fed_t fedOf(cindex_t n, const std::vector<dbm::dbm_t>& zones)
+{
+    dbm::fed_t f(n);
+    for (const dbm::dbm_t& z : zones) {
+        dbm::fed_t one(z);
+        f.appendEnd(one);
+    }
+    return f;
+}
+
 /// Random zones over dimension n with constants in [0, maxConst].
 class ZoneGenerator
 {
@@ -159,12 +171,10 @@ public:
     /// A federation of count random zones (appended without reduction).
     dbm::fed_t fed(size_t count)
     {
-        dbm::fed_t f(n);
-        for (size_t k = 0; k < count; ++k) {
-            dbm::fed_t one(zone());
-            f.appendEnd(one);
-        }
-        return f;
+        std::vector<dbm::dbm_t> zones;
+        for (size_t k = 0; k < count; ++k)
+            zones.push_back(zone());
+        return fedOf(n, zones);
     }
 
     /// A random integer in [lo, hi].

@@ -14,15 +14,8 @@ using fedoracle::interval;
 
 namespace {
 
-fed_t fedOf(const std::vector<dbm_t>& zones)
-{
-    fed_t f(zones.front().getDimension());
-    for (const dbm_t& z : zones) {
-        fed_t one(z);
-        f.appendEnd(one);
-    }
-    return f;
-}
+// The federation of the given zones (at least one) in this order.
+fed_t fedOf(const std::vector<dbm_t>& zones) { return fedoracle::fedOf(zones.front().getDimension(), zones); }
 
 class Names : public dbm::ClockNamer
 {
