@@ -169,11 +169,6 @@ namespace VELK
         return visitBlockStatement(statement);
     }
 
-    int ExpressionVisitor::visitDefaultStatement(DefaultStatement* statement)
-    {
-        return visitBlockStatement(statement);
-    }
-
     int ExpressionVisitor::visitIfStatement(IfStatement* statement)
     {
         visitExpression(statement->cond);

@@ -113,8 +113,6 @@ namespace VELK
         int visitSwitchStatement(SwitchStatement* statement) override;
         /** Visits cond, then visitBlockStatement on the case block. */
         int visitCaseStatement(CaseStatement* statement) override;
-        /** visitBlockStatement on the default block. */
-        int visitDefaultStatement(DefaultStatement* statement) override;
         /** Visits cond, accepts the then branch and the else branch when present; returns 0. */
         int visitIfStatement(IfStatement* statement) override;
         /** Visits the returned value, also when it is empty. */

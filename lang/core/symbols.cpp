@@ -10,8 +10,7 @@ namespace VELK
     struct frame_t::frame_data
     {
         int32_t count;
-        bool hasParent;
-        frame_data* parent;  // not counted: a parent outlives its children
+        frame_data* parent;  // null for a root; not counted: a parent outlives its children
         std::vector<symbol_t> symbols;
         std::map<std::string, int32_t> index;
     };
@@ -130,11 +129,11 @@ namespace VELK
         return found == data->index.end() ? -1 : found->second;
     }
 
-    bool frame_t::hasParent() const { return data->hasParent; }
+    bool frame_t::hasParent() const { return data->parent != nullptr; }
 
     frame_t frame_t::getParent() const
     {
-        if (!data->hasParent) {
+        if (data->parent == nullptr) {
             throw NoParentException();
         }
         return frame_t(data->parent);
@@ -182,7 +181,7 @@ namespace VELK
 
     bool frame_t::resolve(const std::string& name, symbol_t& result) const
     {
-        for (const frame_data* frame = data; frame; frame = frame->hasParent ? frame->parent : nullptr) {
+        for (const frame_data* frame = data; frame != nullptr; frame = frame->parent) {
             auto found = frame->index.find(name);
             if (found != frame->index.end()) {
                 result = frame->symbols[found->second];
@@ -192,10 +191,10 @@ namespace VELK
         return false;
     }
 
-    frame_t frame_t::createFrame() { return frame_t(new frame_data{0, false, nullptr, {}, {}}); }
+    frame_t frame_t::createFrame() { return frame_t(new frame_data{0, nullptr, {}, {}}); }
 
     frame_t frame_t::createFrame(const frame_t& parent)
     {
-        return frame_t(new frame_data{0, true, parent.data, {}, {}});
+        return frame_t(new frame_data{0, parent.data, {}, {}});
     }
 }

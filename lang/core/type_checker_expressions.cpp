@@ -377,15 +377,16 @@ namespace VELK
                     checker.handleError(e, "Type error");
                     return stopped();
                 }
-                const int parameters = static_cast<int>(function.stripPrefixes().size()) - 1;
+                const type_t signature = function.stripPrefixes();
+                const int parameters = static_cast<int>(signature.size()) - 1;
                 if (parameters != e.getSize() - 1) {
                     checker.handleError(e, "Wrong number of arguments");
                     return stopped();
                 }
                 bool passed = true;
                 for (int i = 1; i <= parameters; ++i) {
-                    passed = checker.checkParameterCompatible(
-                                 function.stripPrefixes()[static_cast<uint32_t>(i)], e.get(i)) &&
+                    passed = checker.checkParameterCompatible(signature[static_cast<uint32_t>(i)],
+                                                              e.get(i)) &&
                              passed;
                 }
                 return passed ? kept() : stopped();

@@ -71,6 +71,12 @@ type_t ExpressionBuilder::applyPrefix(int prefix, const type_t& type) const
     }
 }
 
+type_t ExpressionBuilder::constOf(const type_t& type)
+{
+    return type.isKind(TypeKind::CONST) ? type
+                                        : type_t::createPrefix(type, TypeKind::CONST, noPosition);
+}
+
 expression_t ExpressionBuilder::makeConstant(int value) const
 {
     return expression_t::createConstant(value, currentRange());
@@ -94,6 +100,13 @@ type_t ExpressionBuilder::popType()
     type_t type = topType();
     typeStack.pop_back();
     return type;
+}
+
+expression_t ExpressionBuilder::popExpression()
+{
+    expression_t top = expressions.back();
+    expressions.pop();
+    return top;
 }
 
 frame_t ExpressionBuilder::pushScope()
@@ -192,9 +205,8 @@ void ExpressionBuilder::typeScalar(int prefix)
 {
     exprNar(1);
     exprBinary(ExprKind::MINUS);
-    const expression_t upper = expressions.back();
+    const expression_t upper = popExpression();
     const expression_t lower = makeConstant(0);
-    expressions.pop();
 
     const type_t scalar = type_t::makeLeaf(TypeKind::SCALAR, currentRange());
     type_t type = applyPrefix(prefix, type_t::createRange(scalar, lower, upper, currentRange()));
@@ -472,10 +484,7 @@ type_t ExpressionBuilder::processMemberType(const expression_t& process, uint32_
 
 void ExpressionBuilder::quantifierBegin(const char* name)
 {
-    type_t type = popType();
-    if (!type.isKind(TypeKind::CONST)) {
-        type = type_t::createPrefix(type, TypeKind::CONST, noPosition);
-    }
+    const type_t type = constOf(popType());
     pushScope().addSymbol(name, type, nullptr);
     if (!type.isKind(TypeKind::INT) && !type.isKind(TypeKind::SCALAR)) {
         handleError("Quantifier must range over integer or scalar set");

@@ -132,6 +132,10 @@ protected:
     type_t& topType();
     /// Removes and answers the current type; throws std::logic_error on an empty type stack.
     type_t popType();
+    /// Removes and answers the top expression; throws std::logic_error on an empty stack.
+    expression_t popExpression();
+    /// type under a const prefix without position, or type itself when it is already const.
+    static type_t constOf(const type_t& type);
     /// Pushes a new scope whose parent is the current one and answers it.
     frame_t pushScope();
     /// Pops the current scope; throws std::logic_error when only the global frame is left.

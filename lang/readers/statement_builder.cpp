@@ -13,12 +13,6 @@ namespace {
 
 const source_range_t noPosition;
 
-type_t constOf(const type_t& type)
-{
-    return type.isKind(TypeKind::CONST) ? type
-                                        : type_t::createPrefix(type, TypeKind::CONST, noPosition);
-}
-
 } // namespace
 
 StatementBuilder::StatementBuilder(TimedAutomataSystem* system)
@@ -66,8 +60,7 @@ Statement* StatementBuilder::takeLastStatement()
 
 void StatementBuilder::typeArrayOfSize(int depth)
 {
-    const expression_t size = expressions.back();
-    expressions.pop();
+    const expression_t size = popExpression();
     exprNar(0);
     expressions.push(size);
     exprNar(1);
@@ -135,11 +128,7 @@ void StatementBuilder::declTypeDef(const char* name)
 
 void StatementBuilder::declVar(const char* name, bool hasInitialiser)
 {
-    expression_t initialiser;
-    if (hasInitialiser) {
-        initialiser = expressions.back();
-        expressions.pop();
-    }
+    const expression_t initialiser = hasInitialiser ? popExpression() : expression_t();
     const type_t type = popType();
     if (!hasInitialiser && hasConstantPart(type)) {
         handleError("Constants must have an initialiser");

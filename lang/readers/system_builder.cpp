@@ -10,12 +10,6 @@
 
 namespace VELK {
 
-namespace {
-
-const source_range_t noPosition;
-
-} // namespace
-
 SystemBuilder::SystemBuilder(TimedAutomataSystem* system) : StatementBuilder(system) {}
 
 SystemBuilder::~SystemBuilder() = default;
@@ -28,13 +22,6 @@ template_t& SystemBuilder::requireTemplate() const
         throw std::logic_error("template operation outside of a template");
     }
     return *currentTemplate;
-}
-
-expression_t SystemBuilder::popExpression()
-{
-    expression_t top = expressions.back();
-    expressions.pop();
-    return top;
 }
 
 bool SystemBuilder::resolveLocation(const char* name, symbol_t& symbol) const
@@ -122,30 +109,26 @@ void SystemBuilder::procState(const char* name, bool hasInvariant)
     system->addLocation(&requireTemplate(), name, invariant);
 }
 
-void SystemBuilder::procStateCommit(const char* name)
+void SystemBuilder::markLocation(const char* name, int mark, int exclusiveMark)
 {
     symbol_t location;
     if (!resolveLocation(name, location)) {
         handleError("Location expected");
-    } else if (location.getType().isKind(TypeKind::URGENT)) {
+    } else if (location.getType().isKind(exclusiveMark)) {
         handleError("States cannot be committed and urgent at the same time");
     } else {
-        location.setType(
-            type_t::createPrefix(location.getType(), TypeKind::COMMITTED, currentRange()));
+        location.setType(type_t::createPrefix(location.getType(), mark, currentRange()));
     }
+}
+
+void SystemBuilder::procStateCommit(const char* name)
+{
+    markLocation(name, TypeKind::COMMITTED, TypeKind::URGENT);
 }
 
 void SystemBuilder::procStateUrgent(const char* name)
 {
-    symbol_t location;
-    if (!resolveLocation(name, location)) {
-        handleError("Location expected");
-    } else if (location.getType().isKind(TypeKind::COMMITTED)) {
-        handleError("States cannot be committed and urgent at the same time");
-    } else {
-        location.setType(
-            type_t::createPrefix(location.getType(), TypeKind::URGENT, currentRange()));
-    }
+    markLocation(name, TypeKind::URGENT, TypeKind::COMMITTED);
 }
 
 void SystemBuilder::procStateInit(const char* name)
@@ -190,10 +173,7 @@ void SystemBuilder::procEdgeEnd(const char*, const char*)
 
 void SystemBuilder::procSelect(const char* name)
 {
-    type_t type = popType();
-    if (!type.isKind(TypeKind::CONST)) {
-        type = type_t::createPrefix(type, TypeKind::CONST, noPosition);
-    }
+    const type_t type = constOf(popType());
     if (!type.isKind(TypeKind::SCALAR) && !type.isKind(TypeKind::INT)) {
         handleError("Scalar set or integer expected");
     } else if (!type.isKind(TypeKind::RANGE)) {

@@ -109,8 +109,9 @@ private:
     frame_t edgeScope;
 
     template_t& requireTemplate() const;
-    expression_t popExpression();
     bool resolveLocation(const char* name, symbol_t& symbol) const;
+    // Adds the prefix mark to the named location unless it already carries exclusiveMark.
+    void markLocation(const char* name, int mark, int exclusiveMark);
     void popScopesThrough(const frame_t& frame);
     void closeEdgeScope();
 };

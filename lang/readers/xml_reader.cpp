@@ -20,29 +20,28 @@ namespace {
 struct TagInfo
 {
     const char* name;
-    const char* step;
     bool indexed;  // the XPath step carries the element's count among its siblings
 };
 
 // Indexed by XMLReader::Tag.
 const TagInfo tags[] = {
-    {"nta", "/nta", false},
-    {"imports", "/imports", false},
-    {"declaration", "/declaration", false},
-    {"template", "/template", true},
-    {"instantiation", "/instantiation", false},
-    {"system", "/system", false},
-    {"name", "/name", false},
-    {"parameter", "/parameter", false},
-    {"location", "/location", true},
-    {"init", "/init", false},
-    {"transition", "/transition", true},
-    {"urgent", "/urgent", false},
-    {"committed", "/committed", false},
-    {"source", "/source", false},
-    {"target", "/target", false},
-    {"label", "/label", true},
-    {"nail", "/nail", true},
+    {"nta", false},
+    {"imports", false},
+    {"declaration", false},
+    {"template", true},
+    {"instantiation", false},
+    {"system", false},
+    {"name", false},
+    {"parameter", false},
+    {"location", true},
+    {"init", false},
+    {"transition", true},
+    {"urgent", false},
+    {"committed", false},
+    {"source", false},
+    {"target", false},
+    {"label", true},
+    {"nail", true},
 };
 
 // The parser reads security-relevant input: no network, no entity substitution, no DTD
@@ -73,6 +72,12 @@ bool isIdentifierPart(char c)
 const char* text(const xmlChar* value)
 {
     return value == nullptr ? "" : reinterpret_cast<const char*>(value);
+}
+
+// The model part of a location label's kind, or -1 for kinds that are passed over.
+int locationLabelPart(const std::string& kind)
+{
+    return kind == "invariant" ? PART_INVARIANT : -1;
 }
 
 // The model part of a transition label's kind, or -1 for kinds that are passed over.
@@ -184,7 +189,8 @@ std::string XMLReader::getXPath(int tag) const
         if (open < 0 || open >= TAG_COUNT) {
             throw std::logic_error("XPath is corrupted");
         }
-        path += tags[open].step;
+        path += '/';
+        path += tags[open].name;
         if (tags[open].indexed) {
             const auto count = std::count(level.begin(), level.end(), open);
             path += "[" + std::to_string(count) + "]";
@@ -385,7 +391,7 @@ void XMLReader::readLocation()
     try {
         read();
         std::string name = readName();
-        const bool hasInvariant = readLocationLabels();
+        const bool hasInvariant = readLabels(locationLabelPart);
         const bool urgent = begin(URGENT, false);
         if (urgent) {
             read();
@@ -413,20 +419,22 @@ void XMLReader::readLocation()
     }
 }
 
-bool XMLReader::readLocationLabels()
+bool XMLReader::readLabels(int (*partOfKind)(const std::string&))
 {
-    bool hasInvariant = false;
+    bool parsedOne = false;
     while (begin(LABEL, true)) {
         std::string kind;
         const bool hasKind = attribute("kind", kind);
         const std::string labelPath = getXPath();
         const ElementText label = readElement();
-        if (hasKind && kind == "invariant" && label.present) {
-            const bool parsed = parseFragment(label.text, PART_INVARIANT, labelPath) == 0;
-            hasInvariant = hasInvariant || parsed;
+        const int part = hasKind ? partOfKind(kind) : -1;
+        if (part >= 0 && label.present) {
+            const bool parsed =
+                parseFragment(label.text, static_cast<ModelPart>(part), labelPath) == 0;
+            parsedOne = parsedOne || parsed;
         }
     }
-    return hasInvariant;
+    return parsedOne;
 }
 
 void XMLReader::readTransition()
@@ -445,7 +453,7 @@ void XMLReader::readTransition()
         markPosition(path, 1);
         builder->procEdgeBegin(source.c_str(), target.c_str(), controllable);
         begun = true;
-        readTransitionLabels();
+        readLabels(transitionLabelPart);
         while (begin(NAIL, true)) {
             read();
         }
@@ -456,20 +464,6 @@ void XMLReader::readTransition()
         // Close the edge's scope, or the following edges would nest in it.
         if (begun) {
             builder->procEdgeEnd(source.c_str(), target.c_str());
-        }
-    }
-}
-
-void XMLReader::readTransitionLabels()
-{
-    while (begin(LABEL, true)) {
-        std::string kind;
-        const bool hasKind = attribute("kind", kind);
-        const std::string labelPath = getXPath();
-        const ElementText label = readElement();
-        const int part = hasKind ? transitionLabelPart(kind) : -1;
-        if (part >= 0 && label.present) {
-            parseFragment(label.text, static_cast<ModelPart>(part), labelPath);
         }
     }
 }

@@ -77,9 +77,10 @@ private:
     void readTemplateBody(const std::string& path, bool& begun);
     void readInitialLocation();
     void readLocation();
-    bool readLocationLabels();
+    // Parses the labels whose kind partOfKind maps to a model part (not -1); true when one of
+    // them parsed without giving up.
+    bool readLabels(int (*partOfKind)(const std::string&));
     void readTransition();
-    void readTransitionLabels();
     std::string readName();
 };
 
