@@ -1,6 +1,7 @@
 // Relaxation steps shared by the closures, the constraint functions and the intersections.
 #pragma once
 
+#include "dbm/bits.h"
 #include "dbm/constraints.h"
 #include "dbm/dbm.h"
 #include "dbm/scratch.h"
@@ -11,28 +12,22 @@
 
 namespace dbm::detail {
 
-// True when clock k is set in the bit string.
-inline bool testBit(const uint32_t* bits, cindex_t k) { return (bits[k >> 5] >> (k & 31)) & 1u; }
-
-// Sets clock k in the bit string.
-inline void setBit(uint32_t* bits, cindex_t k) { bits[k >> 5] |= 1u << (k & 31); }
-
-// Clears clock k in the bit string.
-inline void clearBit(uint32_t* bits, cindex_t k) { bits[k >> 5] &= ~(1u << (k & 31)); }
-
-// Number of words of a bit string over dim clocks.
-inline cindex_t bitWords(cindex_t dim) { return (dim + 31) >> 5; }
-
 // Lowers row[j] to via + next[j] wherever that is tighter, for every finite next[j]; via is
-// the finite bound of the path to the row of next.
+// the finite bound of the path to the row of next. Branch-free so that it vectorises: the sum
+// is formed in unsigned arithmetic for every entry (an infinite step cannot overflow it) and
+// only taken where the step is finite. The rows never overlap except when they are the same
+// row, so no iteration depends on another. The library is built with -fopenmp-simd, which
+// honours the simd mark at -O2 without the OpenMP runtime.
 inline void relaxRowVia(raw_t* row, raw_t via, const raw_t* next, cindex_t dim)
 {
+    const uint32_t viaBits = static_cast<uint32_t>(via);
+#pragma omp simd
     for (cindex_t j = 0; j < dim; ++j) {
         const raw_t step = next[j];
-        if (rawIsFinite(step)) {
-            const raw_t sum = rawAdd(via, step);
-            if (sum < row[j]) row[j] = sum;
-        }
+        const uint32_t stepBits = static_cast<uint32_t>(step);
+        const raw_t sum = static_cast<raw_t>(viaBits + stepBits - ((viaBits | stepBits) & 1u));
+        const raw_t current = row[j];
+        row[j] = (rawIsFinite(step) & (sum < current)) ? sum : current;
     }
 }
 
@@ -69,10 +64,7 @@ class Tightening
 {
 public:
     // Nothing lowered yet in a matrix of dimension dim.
-    explicit Tightening(cindex_t dim) : dim_(dim), touched_(bitWords(dim))
-    {
-        std::fill(touched_.data(), touched_.data() + bitWords(dim), 0u);
-    }
+    explicit Tightening(cindex_t dim) : dim_(dim), touched_(dim) {}
 
     // Notes that entry (i, j) was lowered.
     void note(cindex_t i, cindex_t j)
@@ -96,11 +88,8 @@ public:
     }
 
 private:
-    // Touched-clock bit strings up to this many words stay on the stack.
-    static constexpr size_t stackBitWords = 64;
-
     cindex_t dim_;
-    ScratchArray<uint32_t, stackBitWords> touched_;
+    ClockBits touched_;
     size_t changed_ = 0;
     cindex_t lastI_ = 0, lastJ_ = 0;
 };

@@ -25,6 +25,13 @@ constexpr raw_t rawLessEqualZero = 1;
 constexpr raw_t rawLessZero = 0;
 // Marker in per-clock bound arrays (plain values, not raw): the clock has no bound at all.
 constexpr int32_t noClockBound = -0x3fffffff;
+// Upper-bound value reported when there is no finite upper bound (the value of infinity).
+constexpr int32_t noUpperValue = 0x3fffffff;
+// Upper-bound value reported for an empty zone or federation (0xc0000001).
+constexpr int32_t emptyUpperValue = -0x3fffffff;
+
+// Number of entries of a matrix of dimension dim.
+constexpr size_t matrixWords(cindex_t dim) { return size_t{dim} * dim; }
 
 // Raw bound of value c, weak ("<= c") when weak is true, strict ("< c") otherwise.
 constexpr raw_t boundToRaw(int32_t c, bool weak) { return c * 2 + (weak ? 1 : 0); }

@@ -152,6 +152,11 @@ const char* dbm_relationName(int relation);
 // True when the closed, non-empty zones a and b have a common valuation.
 bool dbm_intersects(const raw_t* a, const raw_t* b, cindex_t dim);
 
+// True when no pair of opposite entries of the closed, non-empty zones a and b contradicts.
+// False proves them disjoint; true proves them meeting only up to dimension 3. The cheap
+// pre-filter of operations that find an empty result on their own.
+bool dbm_pairwiseIntersects(const raw_t* a, const raw_t* b, cindex_t dim);
+
 // dbm becomes dbm intersected with other (both closed, non-empty); false when that is empty.
 bool dbm_intersection(raw_t* dbm, const raw_t* other, cindex_t dim);
 
@@ -204,10 +209,13 @@ void dbm_bitMatrixToCouples(const uint32_t* bits, uint32_t count, uint32_t* out,
 // Bound arrays hold one plain value per clock (entry 0 for the reference clock, normally 0) or
 // dbm::noClockBound. The matrix must be closed and non-empty and stays so.
 
-// Maximal-constant extrapolation with the bound max[i] of each clock.
+// Maximal-constant extrapolation with the bound max[i] of each clock. Requires max[0] == 0:
+// it runs as the lower/upper-bound one with max on both sides, where the reference clock's
+// entry takes part like any other.
 void dbm_extrapolateMaxBounds(raw_t* dbm, cindex_t dim, const int32_t* max);
 
-// Maximal-constant extrapolation that keeps bounded differences between clocks.
+// Maximal-constant extrapolation that keeps bounded differences between clocks. Requires
+// max[0] == 0, as dbm_extrapolateMaxBounds.
 void dbm_extrapolateDiagonalMaxBounds(raw_t* dbm, cindex_t dim, const int32_t* max);
 
 // Lower/upper-bound extrapolation: lower[i] limits the upper bounds kept on x_i, upper[j] the

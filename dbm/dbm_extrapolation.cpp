@@ -1,5 +1,6 @@
 // Maximal-constant and lower/upper-bound extrapolations, plain and diagonal.
 #include "dbm/dbm.h"
+#include "dbm/checks.h"
 #include "dbm/closure_steps.h"
 
 using namespace dbm;
@@ -21,11 +22,13 @@ inline bool lowerBeyond(const raw_t* dbm, cindex_t j, int32_t b) { return value(
 // The maximal-constant extrapolations are the lower/upper-bound ones with both bounds max.
 void dbm_extrapolateMaxBounds(raw_t* dbm, cindex_t dim, const int32_t* max)
 {
+    QUORVA_DBM_REQUIRE(dim <= 1 || max[0] == 0);
     dbm_extrapolateLUBounds(dbm, dim, max, max);
 }
 
 void dbm_extrapolateDiagonalMaxBounds(raw_t* dbm, cindex_t dim, const int32_t* max)
 {
+    QUORVA_DBM_REQUIRE(dim <= 1 || max[0] == 0);
     dbm_extrapolateDiagonalLUBounds(dbm, dim, max, max);
 }
 

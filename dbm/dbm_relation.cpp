@@ -8,26 +8,6 @@
 using namespace dbm;
 using namespace dbm::detail;
 
-namespace {
-
-// Matrices up to this many entries stay on the stack.
-constexpr size_t stackMatrixWords = 1024;
-
-// True when some pair of opposite entries of a and b contradicts.
-bool hasOppositeContradiction(const raw_t* a, const raw_t* b, cindex_t dim)
-{
-    for (cindex_t i = 1; i < dim; ++i)
-        for (cindex_t j = 0; j < i; ++j) {
-            const raw_t aij = a[i * dim + j];
-            const raw_t bij = b[i * dim + j];
-            if (aij != rawInfinity && rawContradicts(aij, b[j * dim + i])) return true;
-            if (bij != rawInfinity && rawContradicts(bij, a[j * dim + i])) return true;
-        }
-    return false;
-}
-
-}  // namespace
-
 Relation dbm_relation(const raw_t* a, const raw_t* b, cindex_t dim)
 {
     if (a == b || dim <= 1) return Equal;
@@ -65,16 +45,27 @@ const char* dbm_relationName(int relation)
     }
 }
 
+bool dbm_pairwiseIntersects(const raw_t* a, const raw_t* b, cindex_t dim)
+{
+    for (cindex_t i = 1; i < dim; ++i)
+        for (cindex_t j = 0; j < i; ++j) {
+            const raw_t aij = a[i * dim + j];
+            const raw_t bij = b[i * dim + j];
+            if (aij != rawInfinity && rawContradicts(aij, b[j * dim + i])) return false;
+            if (bij != rawInfinity && rawContradicts(bij, a[j * dim + i])) return false;
+        }
+    return true;
+}
+
 bool dbm_intersects(const raw_t* a, const raw_t* b, cindex_t dim)
 {
-    if (dim <= 1) return true;
-    if (hasOppositeContradiction(a, b, dim)) return false;
+    if (!dbm_pairwiseIntersects(a, b, dim)) return false;
     // Over two clocks a negative cycle of the element-wise minimum always shows as one
     // contradicting pair. From three clocks on a cycle can alternate between the two zones
     // over four clocks (x1 >= 5, x2 <= x3 against x1 <= x2, x3 <= 4), so close a copy.
     if (dim <= 3) return true;
-    ScratchArray<raw_t, stackMatrixWords> copy(static_cast<size_t>(dim) * dim);
-    std::copy(a, a + dim * dim, copy.data());
+    MatrixScratch copy(matrixWords(dim));
+    std::copy(a, a + matrixWords(dim), copy.data());
     return dbm_intersection(copy.data(), b, dim);
 }
 

@@ -4,13 +4,6 @@
 
 using namespace dbm;
 
-namespace {
-
-// Column tables up to this many entries stay on the stack.
-constexpr size_t stackColumns = 256;
-
-}  // namespace
-
 cindex_t dbm_clockRemapTable(const uint32_t* oldBits, const uint32_t* newBits, size_t nWords,
                              cindex_t* table, int32_t* columns)
 {
@@ -54,7 +47,7 @@ void dbm_copyRemapped(raw_t* dst, const raw_t* src, cindex_t newDim, cindex_t ol
 cindex_t dbm_remapClocks(const raw_t* src, raw_t* dst, cindex_t oldDim, const uint32_t* oldBits,
                          const uint32_t* newBits, size_t nWords, cindex_t* table)
 {
-    ScratchArray<int32_t, stackColumns> columns(32 * nWords);
+    ClockScratch<int32_t> columns(32 * nWords);
     const cindex_t newDim = dbm_clockRemapTable(oldBits, newBits, nWords, table, columns.data());
     dbm_copyRemapped(dst, src, newDim, oldDim, columns.data());
     return newDim;

@@ -54,7 +54,7 @@ dbm::Relation copyRelation(const raw_t* dbm, cindex_t dim, const uint32_t* value
 template <bool Is16>
 bool bitsEqual(const raw_t* dbm, const uint32_t* bits, const GraphView& g)
 {
-    if (std::memcmp(bits, g.placement, bitMatrixWords(g.dim) * sizeof(uint32_t)) != 0)
+    if (std::memcmp(bits, g.placement, matrixBitWords(g.dim) * sizeof(uint32_t)) != 0)
         return false;
     return forEachConstraint<Is16, false>(g, [dbm](size_t pos, raw_t v) { return dbm[pos] == v; });
 }
@@ -207,7 +207,7 @@ bool dbm_isEqualToEncoded(const raw_t* dbm, cindex_t dim, const uint32_t* encode
         return equal;
     if (!(encoded[0] & graphForm))
         return equalities[typeOf(encoded[0])](dbm, dim, nullptr, nullptr, encoded);
-    BitMatrixScratch scratch(bitMatrixWords(dim));
+    BitMatrixScratch scratch(matrixBitWords(dim));
     uint32_t* bits = scratch.data();
     uint32_t count = dbm_minimalGraph(dbm, dim, bits);
     return equalities[typeOf(encoded[0])](dbm, dim, bits, &count, encoded);

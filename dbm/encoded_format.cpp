@@ -25,7 +25,7 @@ size_t dbm_encodedSize(const uint32_t* encoded)
     const size_t fixed = graphHeaderWords(header) + valueWords(count, is16);
     if (header & placedByCouples)
         return fixed + coupleWords(count, (header >> coupleCodeShift) & 3);
-    return fixed + bitMatrixWords(static_cast<cindex_t>(dim));
+    return fixed + matrixBitWords(static_cast<cindex_t>(dim));
 }
 
 uint32_t dbm_encodedKind(const uint32_t* encoded)

@@ -5,6 +5,7 @@
 // on the byte order nor on aliasing or alignment beyond that of a word.
 #pragma once
 
+#include "dbm/bits.h"
 #include "dbm/constraints.h"
 #include "dbm/scratch.h"
 
@@ -61,8 +62,8 @@ inline uint32_t graphCount(const uint32_t* encoded)
 // Couple size code k for a dimension: each index takes 4 << k bits.
 inline unsigned coupleCode(cindex_t dim) { return dim <= 16 ? 0 : dim <= 256 ? 1 : 2; }
 
-// Words of a dim x dim bit matrix.
-inline size_t bitMatrixWords(cindex_t dim) { return (size_t(dim) * dim + 31) >> 5; }
+using detail::matrixBitWords;
+using dbm::BitMatrixScratch;
 
 // Words of count index couples of code k.
 inline size_t coupleWords(uint32_t count, unsigned k) { return ((size_t(count) << (k + 3)) + 31) >> 5; }
@@ -200,7 +201,7 @@ inline bool forEachConstraint(const GraphView& g, F f)
         }
         return true;
     }
-    const size_t words = bitMatrixWords(g.dim);
+    const size_t words = matrixBitWords(g.dim);
     uint32_t t = 0;
     for (size_t w = 0; w < words && t < g.count; ++w) {
         for (uint32_t x = g.placement[w]; x != 0; x &= x - 1) {
@@ -210,12 +211,6 @@ inline bool forEachConstraint(const GraphView& g, F f)
     }
     return true;
 }
-
-// Scratch for a bit matrix (covers dimensions up to 362 on the stack).
-using BitMatrixScratch = ScratchArray<uint32_t, 4096>;
-
-// Scratch for a per-clock bit string (covers dimensions up to 4096 on the stack).
-using ClockBitsScratch = ScratchArray<uint32_t, 128>;
 
 // Writes the fatal error of an invalid encoded zone for the operation ("read", "test",
 // "compare with", "compute relation with") to standard error and exits with status 2.

@@ -49,16 +49,14 @@ void decodeGraphAndMark(raw_t* dst, const GraphView& g, Mark mark)
     dbm_setInit(dst, g.dim);
     if (g.count == 0)
         return;
-    const cindex_t words = dbm::detail::bitWords(g.dim);
-    ClockBitsScratch scratch(words);
+    dbm::detail::ClockBits scratch(g.dim);
     uint32_t* pivots = scratch.data();
-    std::memset(pivots, 0, words * sizeof(uint32_t));
     forEachConstraint<Is16, Couples>(g, [&](size_t pos, raw_t v) {
         dst[pos] = v;
         const auto i = static_cast<cindex_t>(pos / g.dim);
         if (i != 0) {
             dbm::detail::setBit(pivots, i);
-            dbm::detail::setBit(pivots, static_cast<cindex_t>(pos % g.dim));
+            dbm::detail::setBit(pivots, pos % g.dim);
         }
         mark(pos);
         return true;
@@ -97,7 +95,7 @@ template <bool Is16>
 uint32_t decodeBitsWithGraph(uint32_t* bits, const uint32_t* encoded, bool alreadyRead, raw_t* dst)
 {
     const GraphView g(encoded);
-    std::memcpy(bits, g.placement, bitMatrixWords(g.dim) * sizeof(uint32_t));
+    std::memcpy(bits, g.placement, matrixBitWords(g.dim) * sizeof(uint32_t));
     if (!alreadyRead)
         decodeGraphAndMark<Is16, false>(dst, g, [](size_t) {});
     return dbm_restoreZeroLowerBounds(bits, dst, g.dim, g.count);
@@ -107,10 +105,10 @@ template <bool Is16>
 uint32_t decodeCouplesWithGraph(uint32_t* bits, const uint32_t* encoded, bool alreadyRead, raw_t* dst)
 {
     const GraphView g(encoded);
-    std::memset(bits, 0, bitMatrixWords(g.dim) * sizeof(uint32_t));
+    std::memset(bits, 0, matrixBitWords(g.dim) * sizeof(uint32_t));
     if (g.dim == 0)
         return 0;
-    const auto setBit = [bits](size_t pos) { bits[pos >> 5] |= 1u << (pos & 31); };
+    const auto setBit = [bits](size_t pos) { dbm::detail::setBit(bits, pos); };
     if (g.count == 0) {
         // The initial zone: its graph is the lower bounds x_j >= 0.
         if (!alreadyRead)

@@ -94,7 +94,7 @@ enum class GraphLayout { copy, bitMatrix, couples };
 GraphLayout chooseLayout(cindex_t dim, uint32_t count, bool is16, size_t& size)
 {
     const size_t fixed = (count <= maxHeaderCount ? 1 : 2) + valueWords(count, is16);
-    const size_t bitMatrixSize = fixed + bitMatrixWords(dim);
+    const size_t bitMatrixSize = fixed + matrixBitWords(dim);
     const size_t coupleSize = fixed + coupleWords(count, coupleCode(dim));
     const size_t fullSize = copySize(dim, is16);
     if (fullSize <= bitMatrixSize && fullSize <= coupleSize) {
@@ -206,19 +206,19 @@ uint32_t* writeGraph(const raw_t* dbm, cindex_t dim, const uint32_t* bits, uint3
         return writeCopy(dbm, dim, is16, reserved, data, alloc);
 
     Block block = allocateBlock(size, reserved, data, alloc);
-    const size_t matrixWords = bitMatrixWords(dim);
+    const size_t graphWords = matrixBitWords(dim);
     uint32_t typeBits = dim | graphForm | (is16 ? values16Bit : 0);
     if (layout == GraphLayout::bitMatrix) {
         ValueWriter values(writeGraphHeader(block.zone, typeBits, count), is16);
-        forEachSetBit(bits, matrixWords, [&](size_t b) { values.put(dbm[b]); });
-        std::memcpy(values.finish(), bits, matrixWords * sizeof(uint32_t));
+        forEachSetBit(bits, graphWords, [&](size_t b) { values.put(dbm[b]); });
+        std::memcpy(values.finish(), bits, graphWords * sizeof(uint32_t));
     } else {
         const unsigned code = coupleCode(dim);
         typeBits |= placedByCouples | (code << coupleCodeShift);
         uint32_t* valueArea = writeGraphHeader(block.zone, typeBits, count);
         ValueWriter values(valueArea, is16);
         CoupleWriter couples(valueArea + valueWords(count, is16), code);
-        forEachSetBit(bits, matrixWords, [&](size_t b) {
+        forEachSetBit(bits, graphWords, [&](size_t b) {
             values.put(dbm[b]);
             couples.put(static_cast<uint32_t>(b / dim), static_cast<uint32_t>(b % dim));
         });
@@ -238,7 +238,7 @@ uint32_t* dbm_writeEncoded(const raw_t* dbm, cindex_t dim, bool useGraph, bool a
     if (!useGraph)
         return writeCopy(dbm, dim, allow16 && fits16Bit(dbm, dim), reserved, data, alloc);
 
-    BitMatrixScratch scratch(bitMatrixWords(dim));
+    BitMatrixScratch scratch(matrixBitWords(dim));
     uint32_t* bits = scratch.data();
     uint32_t count = dbm_minimalGraph(dbm, dim, bits);
     count = dbm_stripZeroLowerBounds(dbm, dim, bits, count);

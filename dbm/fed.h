@@ -1,5 +1,5 @@
-#ifndef QUORVA_DBM_FED_H
-#define QUORVA_DBM_FED_H
+// The federation: a one-word, copy-on-write handle to a union of zones of one dimension.
+#pragma once
 
 #include <cstddef>
 #include <cstdint>
@@ -8,334 +8,43 @@
 #include <utility>
 #include <vector>
 
+#include "dbm/clock_namer.h"
 #include "dbm/constraints.h"
 #include "dbm/dbm.h"
-#include "dbm/pool_dbm.h"
+#include "dbm/zone_handle.h"
 
 namespace dbm {
 
-class fed_t;
-struct FedBody;
+// The list node and the body of a federation; their operations are internal to the library
+// (dbm/fed_internal.h).
 struct FedNode;
+struct FedBody;
 
-/// Gives the names of clocks to the text forms of zones and federations.
-class ClockNamer
-{
-public:
-    virtual ~ClockNamer() = default;
-    /// The name of clock index (never 0).
-    virtual std::string clockName(cindex_t index) const = 0;
-};
-
-/// Sets the zone library up (intern table, body pools, unit zone); runs once, before first use.
-void initLibrary();
-
-/// Runs initLibrary before the first static object of every file that sees this header, and
-/// releases the library after the last one of them is destroyed at exit.
-class LibraryGuard
-{
-public:
-    LibraryGuard();
-    ~LibraryGuard();
-    LibraryGuard(const LibraryGuard&) = delete;
-    LibraryGuard& operator=(const LibraryGuard&) = delete;
-};
-static const LibraryGuard libraryGuard;
-
-/// A one-word, copy-on-write handle to one zone: the empty zone of a dimension, or a shared,
-/// reference-counted DBM body that is copied before it is changed. A non-empty handle's
-/// matrix is always closed and non-empty.
-class dbm_t
-{
-public:
-    // ---- Lifetime -----------------------------------------------------------------------
-
-    /// The empty zone of dimension dim (1 to 32767).
-    explicit dbm_t(cindex_t dim = 1) : idbm((uintptr_t(dim) << 1) | 1) {}
-    /// A zone holding a copy of the closed, non-empty matrix m of dimension dim.
-    dbm_t(const raw_t* m, cindex_t dim);
-    /// Shares other's body.
-    dbm_t(const dbm_t& other) : idbm(other.idbm) { retainBody(); }
-    /// Takes other's body; other becomes the empty zone of its dimension.
-    dbm_t(dbm_t&& other) noexcept : idbm(other.idbm) { other.idbm = emptyWord(other.getDimension()); }
-    /// Releases the body.
-    ~dbm_t() { releaseBody(); }
-    /// Shares other's body and releases the former one.
-    dbm_t& operator=(const dbm_t& other);
-    /// Takes other's body and releases the former one; other becomes empty.
-    dbm_t& operator=(dbm_t&& other) noexcept;
-
-    // ---- Plain accessors ----------------------------------------------------------------
-
-    /// Number of clocks including the reference clock.
-    cindex_t getDimension() const { return isEmpty() ? cindex_t(idbm >> 1) : body()->dim(); }
-    /// True for the empty zone.
-    bool isEmpty() const { return (idbm & 1) != 0; }
-    /// Raw bound of entry (i, j); the handle must be non-empty.
-    raw_t operator()(cindex_t i, cindex_t j) const { return body()->matrix()[i * body()->dim() + j]; }
-    /// The read-only matrix; the handle must be non-empty.
-    const raw_t* getMatrix() const { return body()->matrix(); }
-    /// The reference count of the body (0 for the empty zone).
-    int32_t getRefCount() const { return isEmpty() ? 0 : body()->refCount; }
-    /// True when the body is linked in the intern table.
-    bool isInterned() const { return !isEmpty() && body()->isInterned(); }
-    /// True when both handles hold the very same word (same body, or same empty form).
-    bool sameAs(const dbm_t& other) const { return idbm == other.idbm; }
-
-    // ---- Whole-zone assignment and copying ------------------------------------------------
-
-    /// Makes the zone equal to the closed, non-empty matrix m of dimension n.
-    void copyFrom(const raw_t* m, cindex_t n);
-    /// Copies the n * n matrix into buf; an empty zone writes -1 into buf[0] only.
-    void copyTo(raw_t* buf, cindex_t n) const;
-    /// Every clock at least 0, nothing else.
-    void setInit();
-    /// Every clock equal to 0.
-    void setZero();
-    /// Rebuilds the zone over newDim clocks; table[i] is the old clock of new clock i, or -1.
-    void remapClocks(const int32_t* table, cindex_t newDim);
-    /// Moves the zone from clock set oldBits to newBits (nWords words each); fills table with
-    /// the new index of every clock of newBits. Nothing when nWords is 0 or the sets are equal.
-    void resizeClocks(const uint32_t* oldBits, const uint32_t* newBits, size_t nWords, cindex_t* table);
-    /// Shares an equal interned body, or interns this one; the zone must be non-empty.
-    void intern();
-    /// The matrix made private for writing: a new body (matrix not set) when empty, a copy
-    /// when shared, unlinked when interned. The caller must leave it closed and non-empty.
-    raw_t* getMutableMatrix();
-
-    // ---- Comparisons and predicates -----------------------------------------------------
-
-    /// True when both zones are equal (same dimension and matrix, or both empty of one dimension).
-    bool equals(const dbm_t& other) const;
-    /// True when non-empty and the matrix equals m word for word.
-    bool equalsRaw(const raw_t* m) const;
-    /// Relation of this zone to other.
-    Relation relation(const dbm_t& other) const;
-    /// Relation of this zone to the matrix m of dimension d.
-    Relation relationRaw(const raw_t* m, cindex_t d) const;
-    /// True when non-empty and strictly including m.
-    bool isStrictSupersetRaw(const raw_t* m) const;
-    /// True when empty or strictly included in m.
-    bool isStrictSubsetRaw(const raw_t* m) const;
-    /// True when this zone is included in other.
-    bool isSubsetEq(const dbm_t& other) const;
-    /// True when both zones are non-empty and meet.
-    bool intersects(const dbm_t& other) const;
-    /// True when non-empty and meeting the matrix m of dimension d.
-    bool intersectsRaw(const raw_t* m, cindex_t d) const;
-    /// True when some zone of fed meets this non-empty zone.
-    bool intersectsFed(const fed_t& fed) const;
-    /// True when the integer valuation of dimension d lies in the zone.
-    bool containsInt(const int32_t* point, cindex_t d) const;
-    /// True when the integer valuation (one value per clock) lies in the zone.
-    bool containsInt(const std::vector<int32_t>& point) const;
-    /// True when the real valuation of dimension d lies in the zone (tolerance 1e-14).
-    bool containsReal(const double* point, cindex_t d) const;
-    /// True when the real valuation (one value per clock) lies in the zone.
-    bool containsReal(const std::vector<double>& point) const;
-    /// True when the zero valuation lies in the zone.
-    bool hasZero() const;
-    /// Upper bound value of clock k as implied through the clocks with finite upper bounds;
-    /// 0xc0000001 when empty, 0x3fffffff when there is none.
-    int32_t getMaxUpperValue(cindex_t k) const;
-
-    /// "false", "true", or the minimal constraints in parentheses joined by " && ".
-    std::string toString(const ClockNamer& namer) const;
-
-    // ---- Zone operations (the handle must be non-empty unless stated) -------------------
-
-    /// Exchanges clocks i and j.
-    void swapClocks(cindex_t i, cindex_t j);
-    /// Every strict finite bound becomes non-strict.
-    void weakenAll();
-    /// Strict bounds of row k become non-strict where no path keeps them strict.
-    void weakenRow(cindex_t k);
-    /// Strict bounds of column k become non-strict where no path keeps them strict.
-    void weakenColumn(cindex_t k);
-    /// x_i := x_j + v for i != j and v != 0.
-    void assignSum(cindex_t i, cindex_t j, int32_t v);
-    /// x_i := x_j.
-    void copyClock(cindex_t i, cindex_t j);
-    /// x_i := x_j + v; nothing on an empty zone.
-    void update(cindex_t i, cindex_t j, int32_t v);
-    /// x_k := v.
-    void updateValue(cindex_t k, int32_t v);
-    /// Removes every lower bound of every clock.
-    void freeAllLower();
-    /// Removes every upper bound of every clock.
-    void freeAllUpper();
-    /// Removes every upper bound of clock k.
-    void freeUpper(cindex_t k);
-    /// Removes every lower bound of clock k.
-    void freeLower(cindex_t k);
-    /// Leaves clock k unconstrained except k >= 0.
-    void freeClock(cindex_t k);
-    /// Inverse delay.
-    void down();
-    /// Delay.
-    void up();
-    /// Delay in which the clocks set in the bit string stopped keep their values.
-    void upStop(const uint32_t* stopped);
-    /// Inverse delay in which the clocks set in the bit string stopped keep their values.
-    void downStop(const uint32_t* stopped);
-    /// Lower bounds become strict and other bounds <= c become < c + 1 (not re-closed).
-    void enlargeWeakBounds();
-    /// Convex union with the matrix m of dimension n.
-    void convexUnionCore(const raw_t* m, cindex_t n);
-    /// Convex union with the matrix m; an empty zone becomes a copy of m.
-    void convexUnionRaw(const raw_t* m);
-    /// Convex union with other; an empty zone shares other's body.
-    void convexUnion(const dbm_t& other);
-    /// Convex union with every zone of fed.
-    void convexUnionFed(const fed_t& fed);
-    /// Conjoins x_i - x_j bounded by b; false (and empty) when nothing remains.
-    bool constrain(cindex_t i, cindex_t j, raw_t b);
-    /// Conjoins x_k == v; false (and empty) when nothing remains.
-    bool constrainClock(cindex_t k, int32_t v);
-    /// Conjoins count constraints; false (and empty) when nothing remains.
-    bool constrainN(const ClockConstraint* constraints, size_t count);
-    /// Conjoins count constraints whose clocks are read through table; false when empty.
-    bool constrainNIndexed(const cindex_t* table, const ClockConstraint* constraints, size_t count);
-    /// Forces every clock but c to 0; false (and empty) when nothing remains or already empty.
-    bool zeroAllExcept(cindex_t c);
-    /// Intersects with m of dimension n; true when the result is exactly m (the caller then
-    /// makes the handle equal to m).
-    bool intersectCore(const raw_t* m, cindex_t n);
-    /// Intersects with the matrix m; nothing on an empty zone.
-    void intersectRaw(const raw_t* m);
-    /// Intersects with other; sharing other's body when other is the smaller one.
-    void intersect(const dbm_t& other);
-
-    // ---- Valuations and delays (implemented with the real-valued federation operations) --
-
-    /// Fills valuation with a point of the zone, choosing the clocks flagged in freeClocks (all
-    /// when null; the flags of chosen clocks are cleared); throws std::out_of_range when empty.
-    double* getValuation(double* valuation, bool* freeClocks = nullptr) const;
-    /// Chooses the flagged clocks of valuation inside the zone; true when the result lies in it.
-    bool chooseValuation(double* valuation, bool* freeClocks) const;
-    /// Least delay bringing the valuation of dimension n into the zone; false when none.
-    bool getEntryDelay(double* valuation, cindex_t n, double* delay, double* bound = nullptr,
-                       bool* strict = nullptr) const;
-    /// Largest backward delay, at most cap, keeping the valuation inside; true when positive.
-    bool getMaxBackDelay(double* valuation, cindex_t n, double* result, double cap) const;
-
-    // ---- Subtraction and exact inclusion (implemented with the set algebra) ---------------
-
-    /// This zone minus the matrix b of the same dimension, as disjoint zones.
-    fed_t minusRaw(const raw_t* b) const;
-    /// This zone minus other, as disjoint zones.
-    fed_t minus(const dbm_t& other) const;
-    /// True when this zone lies inside the union of fed's zones (exact).
-    bool isSubsetEqFed(const fed_t& fed) const;
-
-private:
-    friend class fed_t;
-    friend struct FedBody;
-    friend struct FedNode;
-
-    static uintptr_t emptyWord(cindex_t dim) { return (uintptr_t(dim) << 1) | 1; }
-    DBMBody* body() const { return reinterpret_cast<DBMBody*>(idbm); }
-    void setBody(DBMBody* b) { idbm = reinterpret_cast<uintptr_t>(b); }
-    void retainBody() const
-    {
-        if (!isEmpty())
-            body()->retain();
-    }
-    void releaseBody() const
-    {
-        if (!isEmpty())
-            DBMBody::release(body());
-    }
-    // Releases the body and becomes the empty zone of the same dimension.
-    void setEmptyKeepDim();
-    // Makes the body private (copy of a shared one, interned one unlinked); its matrix.
-    raw_t* makeUnique();
-    // The shape of most zone operations: nothing on an empty zone; a shared body for which
-    // unchanged(matrix, dim) holds stays shared; otherwise apply(private matrix, dim).
-    template <typename Unchanged, typename Apply>
-    void modify(Unchanged unchanged, Apply apply);
-    // A matrix to write a whole new zone of this dimension into.
-    raw_t* prepareOverwrite();
-    // Releases the body and holds a new copy of m.
-    void adoptCopy(const raw_t* m, cindex_t n);
-    // Releases the body and shares the unit zone.
-    void shareUnit();
-    bool isShared() const { return body()->refCount > 1; }
-
-    uintptr_t idbm;
-};
-
-/// One node of a federation's zone list.
-struct FedNode
+namespace detail {
+// The fields of a list node that iteration reads; FedNode derives from it.
+struct FedNodeFields
 {
     FedNode* next;  // next node, null at the end
     dbm_t dbm;      // the zone (non-empty while the node is in a federation's list)
-
-    /// A node from the node pool linked to next, holding the empty zone of dimension 1.
-    static FedNode* create(FedNode* next);
-    /// Releases the node's zone and gives the node back to the pool; the owner's count drops
-    /// by one. The caller unlinks the node.
-    static void release(FedNode* node, FedBody* owner);
-    /// Releases every zone and node of a bare list.
-    static void releaseList(FedNode* head);
-    /// New nodes sharing src's zones, in reverse order, pushed in front of rest.
-    static FedNode* copyList(const FedNode* src, FedNode* rest);
-    /// a followed by b.
-    static FedNode* concat(FedNode* a, FedNode* b);
-    /// c when compatible with this node's zone (it holds or cuts without emptying), else its
-    /// negation {j, i, 1 - b}.
-    ClockConstraint chooseConstraint(const ClockConstraint& c) const;
-    /// Constrains this node's zone by c; nothing when that zone is empty.
-    void constrain(const ClockConstraint& c);
-
-    // ---- Implemented with the zone subtraction ------------------------------------------
-
-    /// Pieces of node's zone minus s (closed, stripped minimal graph bits with count >= 1)
-    /// as disjoint zones, newest first; node is consumed.
-    static std::pair<uint32_t, FedNode*> subtract(FedNode* node, const raw_t* s, cindex_t dim,
-                                                  const uint32_t* graph, uint32_t count);
 };
 
-/// The shared body of a federation: count, list head, reference count and dimension.
-struct FedBody
+// The fields of a federation body that the inline accessors read; FedBody derives from it.
+struct FedBodyFields
 {
     uint32_t count;    // number of nodes in the list
     FedNode* head;     // first node, null when empty
     int32_t refCount;  // number of handles sharing the body
     cindex_t dim;      // dimension of every zone
-
-    /// A body from the body pool with reference count 1.
-    static FedBody* create(cindex_t dim, uint32_t count = 0, FedNode* head = nullptr);
-    /// Releases every zone and node, then gives the body back; called at count 0.
-    static void destroy(FedBody* body);
-    /// Order-independent hash of the zones, chained from seed.
-    uint32_t hash(uint32_t seed) const;
-    /// Intersects every zone with m of dimension n in place, dropping empties; the body
-    /// must not be shared.
-    void intersectRaw(const raw_t* m, cindex_t n);
-    /// Intersects every zone with the non-empty z in place; a kept copy shares z's body.
-    void intersectDBM(const dbm_t& z, cindex_t n);
-
-    /// Removes zones of a included in zones of b and zones of b strictly inside zones of a;
-    /// neither body may be shared.
-    static void removeMutualInclusions(FedBody* a, FedBody* b);
-
-    // ---- Implemented with the set algebra and reductions --------------------------------
-
-    /// Replaces the zones by their difference with s; the body must not be shared.
-    void subtractRaw(const raw_t* s, cindex_t dim);
-    /// Removes included zones and merges pairs whose hull is exact; the first skip zones are
-    /// taken as reduced among themselves.
-    void mergeReduce(cindex_t dim, uint32_t skip = 0, int level = 0);
-    /// Removes zones included in another zone.
-    void reduce(cindex_t dim);
-    /// Moves part's zones behind this list, then merge-reduces them against the zones already
-    /// here; part is left empty and neither body may be shared.
-    void appendReduced(FedBody* part);
 };
+}  // namespace detail
 
 /// A one-word, copy-on-write handle to a federation: a list of non-empty zones of one
 /// dimension in a shared, reference-counted body.
+///
+/// Preconditions, checked in debug and sanitizer builds (dbm/checks.h): clock indexes lie
+/// below the dimension; a dimension passed with a matrix or valuation is the federation's own
+/// when it is non-empty; two non-empty operands have one dimension unless a result says
+/// Different or the operation says otherwise.
 class fed_t
 {
 public:
@@ -344,15 +53,13 @@ public:
     // ---- Lifetime -----------------------------------------------------------------------
 
     /// The empty federation of dimension dim.
-    explicit fed_t(cindex_t dim = 1) : ifed(FedBody::create(dim)) {}
+    explicit fed_t(cindex_t dim = 1);
     /// The federation {zone}; an empty zone gives the empty federation of its dimension.
     explicit fed_t(const dbm_t& zone);
     /// The federation {copy of m}, m closed and non-empty of dimension dim.
     fed_t(const raw_t* m, cindex_t dim);
-    /// Takes over body (with the reference it carries).
-    explicit fed_t(FedBody* body) : ifed(body) {}
     /// Shares other's body.
-    fed_t(const fed_t& other) : ifed(other.ifed) { ++ifed->refCount; }
+    fed_t(const fed_t& other) : ifed(other.ifed) { ++fields()->refCount; }
     /// Releases the body.
     ~fed_t() { releaseBody(ifed); }
     /// Shares other's body and releases the former one.
@@ -361,34 +68,31 @@ public:
     // ---- Plain accessors ----------------------------------------------------------------
 
     /// Dimension of every zone.
-    cindex_t getDimension() const { return ifed->dim; }
+    cindex_t getDimension() const { return fields()->dim; }
     /// Number of zones.
-    size_t size() const { return ifed->count; }
+    size_t size() const { return fields()->count; }
     /// True when there is no zone.
-    bool isEmpty() const { return ifed->head == nullptr; }
+    bool isEmpty() const { return fields()->head == nullptr; }
     /// Reference count of the body.
-    int32_t getRefCount() const { return ifed->refCount; }
+    int32_t getRefCount() const { return fields()->refCount; }
     /// True when both handles share one body.
     bool sameAs(const fed_t& other) const { return ifed == other.ifed; }
-    /// The body, for callers that walk the list or, after setMutable, unlink a node in
-    /// place (*link = node->next, then FedNode::release(node, body)).
-    FedBody* getBody() { return ifed; }
-    /// The body, read-only.
-    const FedBody* getBody() const { return ifed; }
     /// The first zone.
     const_iterator begin() const;
     /// Past the last zone.
     const_iterator end() const;
     /// Order-independent hash of the zones, chained from seed.
-    uint32_t hash(uint32_t seed = 0) const { return ifed->hash(seed); }
+    uint32_t hash(uint32_t seed = 0) const;
 
     // ---- Copy-on-write and list upkeep ---------------------------------------------------
 
     /// Gives the handle a private body (a shared body's list is copied in reverse order).
     void setMutable();
-    /// Puts node (whose zone the caller set) at the front; count + 1.
+    /// Puts node (whose zone the caller set, non-empty and of this dimension) at the front;
+    /// count + 1. Nodes are made and released with dbm/fed_internal.h.
     void prependNode(FedNode* node);
-    /// Moves other's zones behind this list; other is left empty.
+    /// Moves other's zones behind this list; other is left empty. A non-empty other has this
+    /// dimension, also when this federation is empty (the append operations and absorb).
     void appendEnd(fed_t& other);
     /// Moves other's zones in front of this list; other is left empty.
     void appendBegin(fed_t& other);
@@ -518,9 +222,9 @@ public:
     void copyClock(cindex_t i, cindex_t j);
     /// x_k := x_k + v.
     void shiftClock(cindex_t k, int32_t v);
-    /// Maximal-constant extrapolation, one bound per clock.
+    /// Maximal-constant extrapolation, one bound per clock; max[0] must be 0.
     void extrapolateMaxBounds(const int32_t* max);
-    /// Diagonal maximal-constant extrapolation.
+    /// Diagonal maximal-constant extrapolation; max[0] must be 0.
     void extrapolateDiagonalMaxBounds(const int32_t* max);
     /// Lower/upper-bound extrapolation.
     void extrapolateLUBounds(const int32_t* lower, const int32_t* upper);
@@ -594,7 +298,8 @@ public:
     void complementReduce();
     /// Reduces each group of touching zones; the body must not be shared.
     void reduceTouchingGroups();
-    /// Splits on the diagonal constraints [begin, end), extrapolates with bounds, reduces.
+    /// Splits on the diagonal constraints [begin, end), extrapolates with the maximal bounds
+    /// (bounds[0] must be 0), puts each piece back on its side of every constraint, reduces.
     fed_t& splitExtrapolate(const ClockConstraint* begin, const ClockConstraint* end, const int32_t* bounds);
 
     // ---- Timed predecessors (implemented with the predecessor operations) ----------------
@@ -634,13 +339,40 @@ public:
 
 private:
     friend class dbm_t;
+    friend struct FedAccess;
 
+    // Selects the constructor that takes over a body; a tag, so that fed_t(0) stays the
+    // empty federation of dimension 0 rather than an ambiguous null body.
+    struct AdoptBody
+    {};
+    // Takes over body with the reference it carries.
+    fed_t(AdoptBody, FedBody* body) : ifed(body) {}
+
+    // The body's fields (a FedBody is laid out as its FedBodyFields base).
+    detail::FedBodyFields* fields() const { return reinterpret_cast<detail::FedBodyFields*>(ifed); }
     static void releaseBody(FedBody* body)
     {
-        if (--body->refCount == 0)
-            FedBody::destroy(body);
+        if (--reinterpret_cast<detail::FedBodyFields*>(body)->refCount == 0) destroyBody(body);
     }
+    static void destroyBody(FedBody* body);
     void replaceBody(FedBody* body);
+
+    // Precondition helpers of the checks (dbm/checks.h).
+    bool hasClocks(cindex_t i, cindex_t j) const { return i < getDimension() && j < getDimension(); }
+    // A clock other than the reference clock.
+    bool hasProperClock(cindex_t k) const { return k >= 1 && k < getDimension(); }
+    // True when either side is empty or both have one dimension.
+    bool fits(const fed_t& other) const
+    {
+        return isEmpty() || other.isEmpty() || getDimension() == other.getDimension();
+    }
+    bool fits(const dbm_t& zone) const
+    {
+        return isEmpty() || zone.isEmpty() || getDimension() == zone.getDimension();
+    }
+    // True when the federation is empty or d is its dimension.
+    bool fitsDimension(cindex_t d) const { return isEmpty() || d == getDimension(); }
+
     template <typename Op>
     void forEachZone(Op op);
     template <typename Op>
@@ -666,13 +398,13 @@ public:
     /// An iterator at node (null is the end).
     explicit const_iterator(const FedNode* node) : node(node) {}
     /// The zone at the iterator.
-    const dbm_t& operator*() const { return node->dbm; }
+    const dbm_t& operator*() const { return fields()->dbm; }
     /// The zone at the iterator.
-    const dbm_t* operator->() const { return &node->dbm; }
+    const dbm_t* operator->() const { return &fields()->dbm; }
     /// Steps to the next zone.
     const_iterator& operator++()
     {
-        node = node->next;
+        node = fields()->next;
         return *this;
     }
     /// True at the same node.
@@ -681,21 +413,19 @@ public:
     bool operator!=(const const_iterator& other) const { return node != other.node; }
 
 private:
+    // The node's fields (a FedNode is laid out as its FedNodeFields base).
+    const detail::FedNodeFields* fields() const
+    {
+        return reinterpret_cast<const detail::FedNodeFields*>(node);
+    }
+
     const FedNode* node;
 };
 
-inline fed_t::const_iterator fed_t::begin() const { return const_iterator(ifed->head); }
+inline fed_t::const_iterator fed_t::begin() const { return const_iterator(fields()->head); }
 inline fed_t::const_iterator fed_t::end() const { return const_iterator(nullptr); }
 
 /// a minus b (both of dimension dim) as disjoint zones.
 fed_t rawMinusRaw(const raw_t* a, const raw_t* b, cindex_t dim);
 
-/// The shared zone of dimension 1 (the single bound x_0 - x_0 <= 0), interned at start-up.
-const dbm_t& unitZone();
-
-/// The merge condition of the reduction (true by default).
-extern bool mergeFlag;
-
 }  // namespace dbm
-
-#endif

@@ -1,6 +1,6 @@
 // Federation set algebra: subtraction, union with inclusion checks, removal of covered zones,
 // exact inclusion and exact relations.
-#include "dbm/fed.h"
+#include "dbm/fed_internal.h"
 
 namespace dbm {
 
@@ -52,6 +52,7 @@ dbm_t holderOf(const fed_t& f, const raw_t* m)
 
 fed_t& fed_t::subtract(const fed_t& other)
 {
+    QUORVA_DBM_REQUIRE(fits(other));
     if (ifed == other.ifed) {
         setEmpty();
         return *this;
@@ -71,6 +72,7 @@ fed_t& fed_t::subtract(const fed_t& other)
 
 fed_t& fed_t::subtractDBM(const dbm_t& d)
 {
+    QUORVA_DBM_REQUIRE(fits(d));
     if (isEmpty() || d.isEmpty())
         return *this;
     if (getDimension() <= 1) {
@@ -102,6 +104,7 @@ fed_t& fed_t::subtractRaw(const raw_t* m)
 
 fed_t& fed_t::unionWith(const fed_t& other)
 {
+    QUORVA_DBM_REQUIRE(fits(other));
     if (ifed == other.ifed)
         return *this;
     if (isEmpty()) {
@@ -119,6 +122,7 @@ fed_t& fed_t::unionWith(const fed_t& other)
 
 fed_t& fed_t::unionWithDBM(const dbm_t& d)
 {
+    QUORVA_DBM_REQUIRE(fits(d));
     if (isEmpty())
         return assignDBM(d);
     if (d.isEmpty())
@@ -144,6 +148,7 @@ fed_t& fed_t::unionWithRaw(const raw_t* m)
 
 bool fed_t::removeIncludedInRaw(const raw_t* m, cindex_t d)
 {
+    QUORVA_DBM_REQUIRE(fitsDimension(d));
     dbm_t keep = holderOf(*this, m);
     setMutable();
     return removeIncludedZones(ifed, m, d);
@@ -180,6 +185,7 @@ void fed_t::removeIncludedIn(const fed_t& other)
 
 bool fed_t::isSubsetEq(const fed_t& other) const
 {
+    QUORVA_DBM_REQUIRE(fits(other));
     if (isEmpty() || ifed == other.ifed)
         return true;
     if (other.isEmpty())
@@ -199,6 +205,7 @@ bool fed_t::isSubsetEq(const fed_t& other) const
 
 bool fed_t::includesRaw(const raw_t* a, cindex_t d) const
 {
+    QUORVA_DBM_REQUIRE(fitsDimension(d));
     if (isEmpty())
         return false;
     if (d < 2)
@@ -243,6 +250,7 @@ Relation fed_t::exactRelationDBM(const dbm_t& z) const
 
 bool dbm_t::isSubsetEqFed(const fed_t& fed) const
 {
+    QUORVA_DBM_REQUIRE(isEmpty() || fed.isEmpty() || fed.getDimension() == getDimension());
     if (isEmpty())
         return true;
     if (fed.isEmpty())

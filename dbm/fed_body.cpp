@@ -2,7 +2,7 @@
 // whole-federation assignment.
 #include <new>
 
-#include "dbm/fed.h"
+#include "dbm/fed_internal.h"
 #include "dbm/pool_fed.h"
 #include "dbm/scratch.h"
 
@@ -10,7 +10,7 @@ namespace dbm {
 
 // ---- Nodes ------------------------------------------------------------------------------
 
-FedNode* FedNode::create(FedNode* next) { return new (FedPool::nodes().take()) FedNode{next, dbm_t(1)}; }
+FedNode* FedNode::create(FedNode* next) { return new (FedPool::nodes().take()) FedNode{{next, dbm_t(1)}}; }
 
 void FedNode::release(FedNode* node, FedBody* owner)
 {
@@ -82,7 +82,7 @@ void FedNode::constrain(const ClockConstraint& c)
 
 FedBody* FedBody::create(cindex_t dim, uint32_t count, FedNode* head)
 {
-    return new (FedPool::bodies().take()) FedBody{count, head, 1, dim};
+    return new (FedPool::bodies().take()) FedBody{{count, head, 1, dim}};
 }
 
 void FedBody::destroy(FedBody* body)
@@ -94,8 +94,8 @@ void FedBody::destroy(FedBody* body)
 
 uint32_t FedBody::hash(uint32_t seed) const
 {
-    ScratchArray<uint32_t, 64> hashes(count);  // on the stack up to 64 zones
-    size_t words = size_t(dim) * dim;
+    ZoneScratch<uint32_t> hashes(count);
+    size_t words = matrixWords(dim);
     size_t k = 0;
     for (const FedNode* node = head; node; node = node->next)
         hashes[k++] = base_hashWords(node->dbm.getMatrix(), words, uint32_t(words));
@@ -181,6 +181,8 @@ FedBody* createOrRelease(cindex_t dim, uint32_t count, FedNode* list)
 }
 }  // namespace
 
+fed_t::fed_t(cindex_t dim) : ifed(FedBody::create(dim)) {}
+
 fed_t::fed_t(const dbm_t& zone) : ifed(FedBody::create(zone.getDimension()))
 {
     if (!zone.isEmpty()) {
@@ -199,6 +201,10 @@ fed_t& fed_t::operator=(const fed_t& other)
     ifed = other.ifed;
     return *this;
 }
+
+void fed_t::destroyBody(FedBody* body) { FedBody::destroy(body); }
+
+uint32_t fed_t::hash(uint32_t seed) const { return ifed->hash(seed); }
 
 void fed_t::replaceBody(FedBody* body)
 {
@@ -220,6 +226,7 @@ void fed_t::setMutable()
 
 void fed_t::prependNode(FedNode* node)
 {
+    QUORVA_DBM_REQUIRE(node && !node->dbm.isEmpty() && node->dbm.getDimension() == getDimension());
     setMutable();
     node->next = ifed->head;
     ifed->head = node;
@@ -241,24 +248,28 @@ void fed_t::takeList(fed_t& other, bool otherFirst)
 // Appending a handle to itself would link its list to itself; it changes nothing instead.
 void fed_t::appendEnd(fed_t& other)
 {
+    QUORVA_DBM_REQUIRE(other.isEmpty() || other.getDimension() == getDimension());
     if (!other.isEmpty() && this != &other)
         takeList(other, false);
 }
 
 void fed_t::appendBegin(fed_t& other)
 {
+    QUORVA_DBM_REQUIRE(other.isEmpty() || other.getDimension() == getDimension());
     if (!other.isEmpty() && this != &other)
         takeList(other, true);
 }
 
 void fed_t::append(fed_t& other)
 {
+    QUORVA_DBM_REQUIRE(other.isEmpty() || other.getDimension() == getDimension());
     if (!other.isEmpty() && this != &other)
         takeList(other, other.size() < size());
 }
 
 fed_t& fed_t::absorb(fed_t& other)
 {
+    QUORVA_DBM_REQUIRE(other.isEmpty() || other.getDimension() == getDimension());
     if (other.isEmpty() || this == &other)
         return *this;
     setMutable();
@@ -284,6 +295,7 @@ size_t fed_t::takeNodes(FedNode** nodes)
 
 void fed_t::adoptNodes(FedNode** nodes, size_t n)
 {
+    QUORVA_DBM_REQUIRE(detail::nodesOfDimension(nodes, n, getDimension()));
     setEmpty();
     if (n == 0)
         return;
@@ -411,7 +423,7 @@ fed_t& fed_t::setZero()
 {
     cindex_t dim = ifed->dim;
     if (ifed->count == 1 &&
-        base_differsFromValue(ifed->head->dbm.getMatrix(), size_t(dim) * dim, rawLessEqualZero) == 0)
+        base_differsFromValue(ifed->head->dbm.getMatrix(), matrixWords(dim), rawLessEqualZero) == 0)
         return *this;
     dbm_t zone(dim);
     zone.setZero();
@@ -447,6 +459,7 @@ fed_t& fed_t::convexUnionRaw(const raw_t* m)
 
 fed_t& fed_t::convexUnionDBM(const dbm_t& d)
 {
+    QUORVA_DBM_REQUIRE(fits(d));
     collapseToHull();
     if (d.isEmpty())
         return *this;
@@ -459,6 +472,7 @@ fed_t& fed_t::convexUnionDBM(const dbm_t& d)
 
 fed_t& fed_t::convexUnion(const fed_t& other)
 {
+    QUORVA_DBM_REQUIRE(fits(other));
     collapseToHull();
     if (other.isEmpty())
         return *this;

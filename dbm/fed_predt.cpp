@@ -4,7 +4,7 @@
 // For one good zone G and one bad zone B the predecessors are
 //   (down(G) - down(B)) ∪ down((down(B) ∩ G) - B),
 // and against a bad federation the intersection of these over its zones.
-#include "dbm/fed.h"
+#include "dbm/fed_internal.h"
 
 namespace dbm {
 
@@ -30,6 +30,7 @@ void downRestricted(fed_t& f, const raw_t* restriction)
 
 fed_t& fed_t::predtDBM(const dbm_t& bad, const raw_t* restriction)
 {
+    QUORVA_DBM_REQUIRE(fits(bad));
     if (bad.isEmpty()) {
         downRestricted(*this, restriction);
         return *this;
@@ -64,6 +65,7 @@ fed_t& fed_t::predtDBM(const dbm_t& bad, const raw_t* restriction)
 
 void fed_t::predt(const fed_t& bad, const raw_t* restriction)
 {
+    QUORVA_DBM_REQUIRE(fits(bad));
     if (ifed == bad.ifed) {
         setEmpty();
         return;
@@ -116,12 +118,14 @@ void fed_t::predt(const fed_t& bad, const raw_t* restriction)
 
 void fed_t::predtRaw(const raw_t* bad, cindex_t dim, const raw_t* restriction)
 {
+    QUORVA_DBM_REQUIRE(fitsDimension(dim));
     if (!isEmpty())
         predtDBM(dbm_t(bad, dim), restriction);
 }
 
 bool fed_t::isInPredt(const fed_t& good, const fed_t& bad) const
 {
+    QUORVA_DBM_REQUIRE(fits(good) && fits(bad));
     if (isEmpty())
         return true;
     if (good.isEmpty() || good.sameAs(bad))
@@ -192,6 +196,7 @@ fed_t& fed_t::subtractDownRaw(const raw_t* v)
 
 fed_t& fed_t::subtractDownDBM(const dbm_t& v)
 {
+    QUORVA_DBM_REQUIRE(fits(v));
     if (isEmpty())
         return *this;
     if (!v.isEmpty()) {
@@ -204,6 +209,7 @@ fed_t& fed_t::subtractDownDBM(const dbm_t& v)
 
 fed_t& fed_t::subtractDown(const fed_t& other)
 {
+    QUORVA_DBM_REQUIRE(fits(other));
     if (isEmpty())
         return *this;
     if (ifed == other.ifed) {

@@ -1,18 +1,12 @@
 // Read-only federation tests: relations, inclusion, intersection, points and text.
 #include <algorithm>
 
-#include "dbm/fed.h"
+#include "dbm/fed_internal.h"
 #include "dbm/scratch.h"
 
 namespace dbm {
 
 namespace {
-constexpr int32_t NO_UPPER_VALUE = 0x3fffffff;
-constexpr int32_t EMPTY_UPPER_VALUE = -0x3fffffff;  // 0xc0000001
-constexpr int32_t LARGEST_FINITE_VALUE = 0x3ffffffe;
-// Marks of the pairwise relation stay on the stack up to this many zones.
-constexpr size_t STACK_MARKS = 64;
-
 // Relation of the zones in [first, last) to the matrix b: Subset when each zone lies in b,
 // Superset when one zone includes b; an empty range gives Subset.
 Relation aggregate(fed_t::const_iterator first, fed_t::const_iterator last, const raw_t* b, cindex_t dim)
@@ -49,7 +43,7 @@ Relation fed_t::relation(const fed_t& other) const
     // Bit 1: this zone lies in some zone of other; bit 0: that zone of other lies in some
     // zone of this.
     size_t count = std::max(size(), other.size());
-    ScratchArray<uint32_t, STACK_MARKS> marks(count);
+    ZoneScratch<uint32_t> marks(count);
     std::fill_n(marks.data(), count, 0u);
     size_t ia = 0;
     for (const dbm_t& a : *this) {
@@ -95,31 +89,37 @@ Relation fed_t::relationDBM(const dbm_t& z) const
 
 bool fed_t::isSubsetEqRaw(const raw_t* m, cindex_t d) const
 {
+    QUORVA_DBM_REQUIRE(fitsDimension(d));
     return std::all_of(begin(), end(), [m, d](const dbm_t& z) { return dbm_isSubsetEq(z.getMatrix(), m, d); });
 }
 
 bool fed_t::isSupersetEqRaw(const raw_t* m, cindex_t d) const
 {
+    QUORVA_DBM_REQUIRE(fitsDimension(d));
     return std::any_of(begin(), end(), [m, d](const dbm_t& z) { return dbm_isSubsetEq(m, z.getMatrix(), d); });
 }
 
 bool fed_t::noneSubsetEqRaw(const raw_t* m, cindex_t d) const
 {
+    QUORVA_DBM_REQUIRE(fitsDimension(d));
     return std::none_of(begin(), end(), [m, d](const dbm_t& z) { return dbm_isSubsetEq(z.getMatrix(), m, d); });
 }
 
 bool fed_t::isSubsetEqDBM(const dbm_t& z) const
 {
+    QUORVA_DBM_REQUIRE(fits(z));
     return isEmpty() || (!z.isEmpty() && isSubsetEqRaw(z.getMatrix(), getDimension()));
 }
 
 bool fed_t::isSupersetEqDBM(const dbm_t& z) const
 {
+    QUORVA_DBM_REQUIRE(fits(z));
     return z.isEmpty() || isSupersetEqRaw(z.getMatrix(), getDimension());
 }
 
 bool fed_t::intersectsRaw(const raw_t* m, cindex_t d) const
 {
+    QUORVA_DBM_REQUIRE(fitsDimension(d));
     return std::any_of(begin(), end(), [m, d](const dbm_t& z) { return dbm_intersects(z.getMatrix(), m, d); });
 }
 
@@ -128,6 +128,7 @@ bool fed_t::intersectsDBM(const dbm_t& z) const { return !z.isEmpty() && interse
 // Two handles of one body meet exactly when that body holds a zone.
 bool fed_t::intersects(const fed_t& other) const
 {
+    QUORVA_DBM_REQUIRE(fits(other));
     if (ifed == other.ifed)
         return !isEmpty();
     for (const dbm_t& a : *this)
@@ -154,6 +155,7 @@ bool fed_t::hasSameDBM(const dbm_t& z) const
 
 bool fed_t::containsInt(const int32_t* point, cindex_t d) const
 {
+    QUORVA_DBM_REQUIRE(fitsDimension(d));
     return std::any_of(begin(), end(), [point, d](const dbm_t& z) { return dbm_containsIntPoint(point, z.getMatrix(), d); });
 }
 
@@ -170,6 +172,7 @@ bool fed_t::isUnbounded() const
 
 bool fed_t::satisfies(cindex_t i, cindex_t j, raw_t b) const
 {
+    QUORVA_DBM_REQUIRE(hasClocks(i, j));
     cindex_t n = getDimension();
     for (const dbm_t& z : *this) {
         if (z.isEmpty())
@@ -183,6 +186,7 @@ bool fed_t::satisfies(cindex_t i, cindex_t j, raw_t b) const
 
 bool fed_t::hasLargerUpperBounds(const raw_t* m, cindex_t d) const
 {
+    QUORVA_DBM_REQUIRE(fitsDimension(d));
     return std::any_of(begin(), end(), [m, d](const dbm_t& z) {
         const raw_t* zone = z.getMatrix();
         for (cindex_t i = 1; i < d; ++i)
@@ -194,19 +198,20 @@ bool fed_t::hasLargerUpperBounds(const raw_t* m, cindex_t d) const
 
 int32_t fed_t::getMaxUpperValue(cindex_t k) const
 {
+    QUORVA_DBM_REQUIRE(k < getDimension());
     if (isEmpty())
-        return EMPTY_UPPER_VALUE;
+        return emptyUpperValue;
     bool found = false;
     int32_t best = 0;
     for (const dbm_t& z : *this) {
         int32_t value = z.getMaxUpperValue(k);
-        if (value > LARGEST_FINITE_VALUE)
+        if (value >= noUpperValue)
             continue;
         if (!found || value > best)
             best = value;
         found = true;
     }
-    return found ? best : NO_UPPER_VALUE;
+    return found ? best : noUpperValue;
 }
 
 std::string fed_t::toString(const ClockNamer& namer) const

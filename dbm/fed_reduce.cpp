@@ -2,15 +2,12 @@
 // intersections, which end in the merge reduction.
 #include <algorithm>
 
-#include "dbm/fed.h"
+#include "dbm/fed_internal.h"
 #include "dbm/scratch.h"
 
 namespace dbm {
 
 namespace {
-
-// Matrices of the touching test stay on the stack up to this many words.
-constexpr size_t STACK_MATRIX_WORDS = 256;
 
 // Outcome of comparing two zones A and B entry by entry over the pairs (i, j), j < i.
 struct EntryComparison
@@ -396,7 +393,7 @@ void fed_t::reduceTouchingGroups()
     cindex_t n = body->dim;
     fed_t result(n), group(n);
     FedBody* g = group.ifed;
-    ScratchArray<raw_t, STACK_MATRIX_WORDS> scratch(size_t(n) * n);
+    MatrixScratch scratch(matrixWords(n));
     while (body->head) {
         moveTo(&body->head, body, g);
         FedNode* last = g->head;
@@ -426,6 +423,7 @@ void fed_t::reduceTouchingGroups()
 
 fed_t& fed_t::intersectWith(const fed_t& other)
 {
+    QUORVA_DBM_REQUIRE(fits(other));
     if (ifed == other.ifed)
         return *this;
     if (other.isEmpty()) {
@@ -451,6 +449,7 @@ fed_t& fed_t::intersectWith(const fed_t& other)
 
 fed_t& fed_t::intersectWithDBM(const dbm_t& d)
 {
+    QUORVA_DBM_REQUIRE(fits(d));
     if (d.isEmpty()) {
         setEmpty();
         return *this;

@@ -1,12 +1,14 @@
 // Extrapolation that keeps diagonal constraints exact: split every zone along them, extrapolate
 // each piece, and put the piece back on the side of each constraint it lay on.
-#include <vector>
-
-#include "dbm/fed.h"
+#include "dbm/fed_internal.h"
+#include "dbm/scratch.h"
 
 namespace dbm {
 
 namespace {
+
+// The sides of up to this many diagonal constraints stay on the stack.
+constexpr size_t STACK_SIDES = 32;
 
 // Splits every zone of body that the constraint c cuts into its part satisfying c (inserted
 // right after it) and its part satisfying the negation (left in place).
@@ -33,24 +35,25 @@ void splitAlong(FedBody* body, const ClockConstraint& c)
 
 fed_t& fed_t::splitExtrapolate(const ClockConstraint* begin, const ClockConstraint* end, const int32_t* bounds)
 {
+    QUORVA_DBM_REQUIRE(detail::constraintsWithin(nullptr, begin, size_t(end - begin), getDimension()));
+    QUORVA_DBM_REQUIRE(getDimension() <= 1 || bounds[0] == 0);
     setMutable();
     if (isEmpty())
         return *this;
     for (const ClockConstraint* c = begin; c != end; ++c)
         splitAlong(ifed, *c);
     cindex_t n = ifed->dim;
-    std::vector<ClockConstraint> sides;
-    sides.reserve(size_t(end - begin));
+    const size_t count = size_t(end - begin);
+    ScratchArray<ClockConstraint, STACK_SIDES> sides(count);
     FedNode** link = &ifed->head;
     while (FedNode* node = *link) {
-        sides.clear();
-        for (const ClockConstraint* c = begin; c != end; ++c)
-            sides.push_back(node->chooseConstraint(*c));
+        for (size_t k = 0; k < count; ++k)
+            sides[k] = node->chooseConstraint(begin[k]);
         if (!node->dbm.isEmpty())
             dbm_extrapolateDiagonalMaxBounds(node->dbm.makeUnique(), n, bounds);
         // The last constraint of the list is applied first.
-        for (auto side = sides.rbegin(); side != sides.rend(); ++side)
-            node->constrain(*side);
+        for (size_t k = count; k-- > 0;)
+            node->constrain(sides[k]);
         // The extrapolated zone includes its piece, so it never empties; no empty zone may stay.
         if (node->dbm.isEmpty()) {
             *link = node->next;

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "dbm/fed.h"
+#include "dbm/bits.h"
+#include "dbm/fed_internal.h"
+#include "dbm/scratch.h"
 
 namespace dbm {
 
@@ -73,16 +75,19 @@ void fed_t::downStop(const uint32_t* stopped)
 
 void fed_t::freeClock(cindex_t k)
 {
+    QUORVA_DBM_REQUIRE(hasProperClock(k));
     forEachZone([k](dbm_t& z) { z.freeClock(k); });
 }
 
 void fed_t::freeUpper(cindex_t k)
 {
+    QUORVA_DBM_REQUIRE(hasProperClock(k));
     forEachZone([k](dbm_t& z) { z.freeUpper(k); });
 }
 
 void fed_t::freeLower(cindex_t k)
 {
+    QUORVA_DBM_REQUIRE(hasProperClock(k));
     forEachZone([k](dbm_t& z) { z.freeLower(k); });
 }
 
@@ -98,11 +103,13 @@ void fed_t::freeAllLower()
 
 void fed_t::weakenRow(cindex_t k)
 {
+    QUORVA_DBM_REQUIRE(k < getDimension());
     forEachZone([k](dbm_t& z) { z.weakenRow(k); });
 }
 
 void fed_t::weakenColumn(cindex_t k)
 {
+    QUORVA_DBM_REQUIRE(k < getDimension());
     forEachZone([k](dbm_t& z) { z.weakenColumn(k); });
 }
 
@@ -113,16 +120,19 @@ void fed_t::weakenAll()
 
 void fed_t::swapClocks(cindex_t x, cindex_t y)
 {
+    QUORVA_DBM_REQUIRE(hasClocks(x, y));
     forEachZone([x, y](dbm_t& z) { z.swapClocks(x, y); });
 }
 
 void fed_t::updateValue(cindex_t k, int32_t v)
 {
+    QUORVA_DBM_REQUIRE(hasProperClock(k));
     forEachZone([k, v](dbm_t& z) { z.updateValue(k, v); });
 }
 
 void fed_t::update(cindex_t i, cindex_t j, int32_t v)
 {
+    QUORVA_DBM_REQUIRE(hasClocks(i, j));
     if (v == 0 && i == j)
         return;
     if (v == 0)
@@ -135,23 +145,27 @@ void fed_t::update(cindex_t i, cindex_t j, int32_t v)
 
 void fed_t::copyClock(cindex_t i, cindex_t j)
 {
+    QUORVA_DBM_REQUIRE(hasClocks(i, j));
     if (i != j)
         forEachZone([i, j](dbm_t& z) { z.copyClock(i, j); });
 }
 
 void fed_t::shiftClock(cindex_t k, int32_t v)
 {
+    QUORVA_DBM_REQUIRE(k < getDimension());
     if (v != 0)
         forEachMatrix([k, v](raw_t* m, cindex_t dim) { dbm_shiftClock(m, dim, k, v); });
 }
 
 void fed_t::extrapolateMaxBounds(const int32_t* max)
 {
+    QUORVA_DBM_REQUIRE(getDimension() <= 1 || max[0] == 0);
     forEachMatrix([max](raw_t* m, cindex_t dim) { dbm_extrapolateMaxBounds(m, dim, max); });
 }
 
 void fed_t::extrapolateDiagonalMaxBounds(const int32_t* max)
 {
+    QUORVA_DBM_REQUIRE(getDimension() <= 1 || max[0] == 0);
     forEachMatrix([max](raw_t* m, cindex_t dim) { dbm_extrapolateDiagonalMaxBounds(m, dim, max); });
 }
 
@@ -167,16 +181,19 @@ void fed_t::extrapolateDiagonalLUBounds(const int32_t* lower, const int32_t* upp
 
 bool fed_t::constrain(cindex_t i, cindex_t j, raw_t b)
 {
+    QUORVA_DBM_REQUIRE(hasClocks(i, j));
     return constrainEach([i, j, b](dbm_t& z) { return z.constrain(i, j, b); });
 }
 
 bool fed_t::constrainClock(cindex_t k, int32_t v)
 {
+    QUORVA_DBM_REQUIRE(k < getDimension());
     return constrainEach([k, v](dbm_t& z) { return z.constrainClock(k, v); });
 }
 
 bool fed_t::constrainN(const ClockConstraint* constraints, size_t n)
 {
+    QUORVA_DBM_REQUIRE(detail::constraintsWithin(nullptr, constraints, n, getDimension()));
     if (n == 1)
         return constrain(constraints->i, constraints->j, constraints->bound);
     return constrainEach([constraints, n](dbm_t& z) { return z.constrainN(constraints, n); });
@@ -184,6 +201,7 @@ bool fed_t::constrainN(const ClockConstraint* constraints, size_t n)
 
 bool fed_t::constrainNIndexed(const cindex_t* table, const ClockConstraint* constraints, size_t n)
 {
+    QUORVA_DBM_REQUIRE(detail::constraintsWithin(table, constraints, n, getDimension()));
     return constrainEach([table, constraints, n](dbm_t& z) { return z.constrainNIndexed(table, constraints, n); });
 }
 
@@ -194,6 +212,7 @@ bool fed_t::constrainNIndexed(const cindex_t* table, const std::vector<ClockCons
 
 int32_t fed_t::zeroAllExcept(cindex_t k)
 {
+    QUORVA_DBM_REQUIRE(k < getDimension());
     constrainEach([k](dbm_t& z) { return z.zeroAllExcept(k); });
     int32_t result = 0;
     for (const dbm_t& z : *this)
@@ -213,6 +232,7 @@ void fed_t::enlargeWeakBounds()
 
 void fed_t::remapClocks(const int32_t* table, cindex_t m)
 {
+    QUORVA_DBM_REQUIRE(isEmpty() || detail::validRemapTable(table, m, getDimension()));
     if (isEmpty()) {
         setDimension(m);
         return;
@@ -227,11 +247,11 @@ void fed_t::remapClocks(const int32_t* table, cindex_t m)
 
 void fed_t::resizeClocks(const uint32_t* oldBits, const uint32_t* newBits, size_t nWords, cindex_t* table)
 {
+    QUORVA_DBM_REQUIRE(isEmpty() || nWords == 0 || detail::clockSetOf(oldBits, nWords, getDimension()));
+    QUORVA_DBM_REQUIRE(nWords == 0 || (newBits[0] & 1) != 0);
     if (nWords == 0 || base_equalWords(oldBits, newBits, nWords))
         return;
-    cindex_t m = 0;
-    for (size_t w = 0; w < nWords; ++w)
-        m += cindex_t(__builtin_popcount(newBits[w]));
+    cindex_t m = detail::countBits(newBits, nWords);
     if (isEmpty()) {
         base_bitsToIndexTable(newBits, nWords, table);
         setDimension(m);
@@ -242,7 +262,7 @@ void fed_t::resizeClocks(const uint32_t* oldBits, const uint32_t* newBits, size_
         table[0] = 0;
         return;
     }
-    std::vector<int32_t> columns(32 * nWords);
+    ClockScratch<int32_t> columns(32 * nWords);
     dbm_clockRemapTable(oldBits, newBits, nWords, table, columns.data());
     remapClocks(columns.data(), m);
 }

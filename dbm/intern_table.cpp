@@ -1,3 +1,4 @@
+// The intern table: lookup, linking, unlinking and growth of the bucket array.
 #include "dbm/intern_table.h"
 
 namespace dbm {
@@ -16,7 +17,7 @@ bool canGrow = true;
 uint32_t matrixHash(const DBMBody* body)
 {
     cindex_t dim = body->dim();
-    return base_hashWords(body->matrix(), size_t(dim) * dim, 0);
+    return base_hashWords(body->matrix(), matrixWords(dim), 0);
 }
 
 void linkAtHead(base_DoublyLinked** slot, DBMBody* body)

@@ -1,5 +1,5 @@
-#ifndef QUORVA_DBM_INTERN_TABLE_H
-#define QUORVA_DBM_INTERN_TABLE_H
+// The intern table: hash-consing of equal DBM bodies into one.
+#pragma once
 
 #include <cstddef>
 #include <cstdint>
@@ -30,5 +30,3 @@ bool isFound(const DBMBody* body);
 }  // namespace InternTable
 
 }  // namespace dbm
-
-#endif

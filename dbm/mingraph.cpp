@@ -10,10 +10,7 @@ using namespace dbm::detail;
 
 namespace {
 
-// Working arrays up to this many clocks stay on the stack.
-constexpr size_t stackClocks = 256;
-
-using ClockArray = ScratchArray<int32_t, stackClocks>;
+using ClockArray = ClockScratch<int32_t>;
 
 // Successor value of the last member of a zero-cycle class.
 constexpr int32_t lastMember = -1;
@@ -80,7 +77,7 @@ uint32_t dbm_minimalGraph(const raw_t* dbm, cindex_t dim, uint32_t* bits)
         bits[0] = bounded ? 6u : 2u;
         return bounded ? 2 : 1;
     }
-    std::fill(bits, bits + (dim * dim + 31) / 32, 0u);
+    std::fill_n(bits, matrixBitWords(dim), 0u);
     ZeroCycleClasses classes(dbm, dim);
     uint32_t count = 0;
     for (cindex_t na = 0; na < classes.count(); ++na) {

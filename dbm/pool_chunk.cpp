@@ -1,3 +1,4 @@
+// Chunk pools: refilling from new chunks and freeing them.
 #include "dbm/pool_chunk.h"
 
 #include <new>

@@ -1,5 +1,5 @@
-#ifndef QUORVA_DBM_POOL_CHUNK_H
-#define QUORVA_DBM_POOL_CHUNK_H
+// A pool of fixed-size records carved from chunks, for federation bodies and list nodes.
+#pragma once
 
 #include <cstddef>
 
@@ -49,5 +49,3 @@ private:
 };
 
 }  // namespace dbm
-
-#endif

@@ -1,3 +1,4 @@
+// DBM body blocks: allocation from the per-dimension free lists, recycling and destruction.
 #include "dbm/pool_dbm.h"
 
 #include <algorithm>
@@ -33,7 +34,7 @@ DBMBody* DBMBody::allocate(cindex_t dim)
         freeLists[dim] = block->nextBody();
         return block;
     }
-    return static_cast<DBMBody*>(::operator new(sizeof(DBMBody) + sizeof(raw_t) * size_t(dim) * dim));
+    return static_cast<DBMBody*>(::operator new(sizeof(DBMBody) + sizeof(raw_t) * matrixWords(dim)));
 }
 
 DBMBody* DBMBody::create(cindex_t dim)

@@ -1,5 +1,5 @@
-#ifndef QUORVA_DBM_POOL_DBM_H
-#define QUORVA_DBM_POOL_DBM_H
+// DBM bodies: the shared, reference-counted blocks behind zone handles, and their free lists.
+#pragma once
 
 #include <cstddef>
 #include <cstdint>
@@ -84,5 +84,3 @@ void shutdown();
 }  // namespace DBMPool
 
 }  // namespace dbm
-
-#endif

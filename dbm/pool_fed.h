@@ -1,5 +1,5 @@
-#ifndef QUORVA_DBM_POOL_FED_H
-#define QUORVA_DBM_POOL_FED_H
+// The chunk pools of federation bodies and list nodes.
+#pragma once
 
 #include "dbm/pool_chunk.h"
 
@@ -14,5 +14,3 @@ ChunkPool& nodes();
 }  // namespace FedPool
 
 }  // namespace dbm
-
-#endif

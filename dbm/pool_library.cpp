@@ -1,6 +1,7 @@
+// Start-up and shutdown of the zone library: pools, intern table and the unit zone.
 #include <new>
 
-#include "dbm/fed.h"
+#include "dbm/fed_internal.h"
 #include "dbm/intern_table.h"
 #include "dbm/pool_fed.h"
 

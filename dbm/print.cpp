@@ -37,9 +37,9 @@ FILE* printToFile(FILE* file, Print print)
 // A bound value: the two infinities, values beyond -infinity, or the number.
 std::ostream& printValue(std::ostream& out, int32_t value)
 {
-    if (value == 0x3fffffff)
+    if (value == noUpperValue)
         return out << "INF";
-    if (value == -0x3fffffff)
+    if (value == noClockBound)
         return out << "-INF";
     if (static_cast<uint32_t>(value) + 0x3fffffffu > 0x7ffffffeu)
         return out << "illegal";

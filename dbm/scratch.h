@@ -2,7 +2,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+
+#include "dbm/constraints.h"
 
 namespace dbm {
 
@@ -26,5 +29,22 @@ private:
     T local_[Capacity];
     std::unique_ptr<T[]> heap_;
 };
+
+// Stack capacities shared by the operations of the library.
+// Per-clock arrays: 256 clocks.
+constexpr size_t stackClocks = 256;
+// Per-zone arrays of a federation: 64 zones.
+constexpr size_t stackZones = 64;
+
+// One value per clock of a zone.
+template <typename T>
+using ClockScratch = ScratchArray<T, stackClocks>;
+// One value per zone of a federation.
+template <typename T>
+using ZoneScratch = ScratchArray<T, stackZones>;
+// One matrix: dimensions up to 32 on the stack.
+using MatrixScratch = ScratchArray<raw_t, 1024>;
+// A bit matrix over the entries of a matrix: dimensions up to 181 on the stack.
+using BitMatrixScratch = ScratchArray<uint32_t, 1024>;
 
 }  // namespace dbm

@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "base/doubles.h"
-#include "dbm/fed.h"
+#include "dbm/fed_internal.h"
 #include "dbm/scratch.h"
 
 namespace dbm {
@@ -16,7 +16,6 @@ namespace dbm {
 namespace {
 
 constexpr double INF = std::numeric_limits<double>::infinity();
-constexpr size_t STACK_CLOCKS = 256;
 
 // The bound value of a raw bound as a double (0x3fffffff for infinity).
 double value(raw_t r) { return double(r >> 1); }
@@ -132,7 +131,7 @@ double* dbm_t::getValuation(double* valuation, bool* freeClocks) const
     if (isEmpty())
         throw std::out_of_range("No clock valuation for empty DBMs");
     cindex_t n = getDimension();
-    ScratchArray<bool, STACK_CLOCKS> all(n);
+    ClockScratch<bool> all(n);
     if (!freeClocks) {
         for (cindex_t i = 0; i < n; ++i)
             all[i] = true;
@@ -152,6 +151,7 @@ double* fed_t::getValuation(double* valuation, bool* freeClocks) const
 
 bool fed_t::containsReal(const double* valuation, cindex_t n) const
 {
+    QUORVA_DBM_REQUIRE(fitsDimension(n));
     for (const dbm_t& zone : *this)
         if (dbm_containsRealPoint(valuation, zone.getMatrix(), n))
             return true;
@@ -162,6 +162,7 @@ bool fed_t::containsReal(const double* valuation, cindex_t n) const
 
 bool dbm_t::getEntryDelay(double* v, cindex_t n, double* delay, double* bound, bool* strict) const
 {
+    QUORVA_DBM_REQUIRE(isEmpty() || n == getDimension());
     bool exact = bound && strict;
     if (isEmpty()) {
         *delay = INF;
@@ -211,6 +212,7 @@ bool dbm_t::getEntryDelay(double* v, cindex_t n, double* delay, double* bound, b
 
 bool fed_t::getEntryDelay(double* v, cindex_t n, double* delay, double* bound, bool* strict) const
 {
+    QUORVA_DBM_REQUIRE(fitsDimension(n));
     bool exact = bound && strict;
     if (n == 1 && !isEmpty()) {
         *delay = 0;
@@ -243,6 +245,7 @@ bool fed_t::getEntryDelay(double* v, cindex_t n, double* delay, double* bound, b
 bool fed_t::getDelay(double* v, cindex_t n, double* entry, double* exit, double* entryBound, bool* entryStrict,
                      double* exitBound, bool* exitStrict) const
 {
+    QUORVA_DBM_REQUIRE(fitsDimension(n));
     bool entryPair = entryBound && entryStrict;
     bool exitPair = exitBound && exitStrict;
     if (!getEntryDelay(v, n, entry, entryBound, entryStrict)) {
@@ -313,6 +316,7 @@ bool fed_t::getDelay(double* v, cindex_t n, double* entry, double* exit, double*
 
 bool dbm_t::getMaxBackDelay(double* v, cindex_t n, double* result, double cap) const
 {
+    QUORVA_DBM_REQUIRE(isEmpty() || n == getDimension());
     if (isEmpty()) {
         *result = INF;
         return false;
@@ -345,6 +349,7 @@ bool dbm_t::getMaxBackDelay(double* v, cindex_t n, double* result, double cap) c
 
 bool fed_t::getMaxBackDelay(double* v, cindex_t n, double* result, double cap) const
 {
+    QUORVA_DBM_REQUIRE(fitsDimension(n));
     *result = 0;
     for (const dbm_t& zone : *this) {
         double back;
@@ -357,6 +362,7 @@ bool fed_t::getMaxBackDelay(double* v, cindex_t n, double* result, double cap) c
 
 double fed_t::getPastExtent(const double* v, cindex_t n) const
 {
+    QUORVA_DBM_REQUIRE(fitsDimension(n));
     if (n <= 1)
         return 0;
     const FedNode* zone = findContaining(ifed->head, nullptr, v, n);

@@ -3,16 +3,12 @@
 #include <vector>
 
 #include "dbm/fed.h"
+#include "dbm/zone_handle.h"
+#include "dbm/bits.h"
 #include "dbm/intern_table.h"
+#include "dbm/scratch.h"
 
 namespace dbm {
-
-namespace {
-constexpr int32_t NO_UPPER_VALUE = 0x3fffffff;
-constexpr int32_t EMPTY_UPPER_VALUE = -0x3fffffff;  // 0xc0000001
-
-size_t matrixWords(cindex_t dim) { return size_t(dim) * dim; }
-}  // namespace
 
 dbm_t::dbm_t(const raw_t* m, cindex_t dim) : idbm(emptyWord(dim)) { setBody(DBMBody::createCopy(m, dim)); }
 
@@ -94,6 +90,7 @@ void dbm_t::copyFrom(const raw_t* m, cindex_t n)
 
 void dbm_t::copyTo(raw_t* buf, cindex_t n) const
 {
+    QUORVA_DBM_REQUIRE(isEmpty() || n == getDimension());
     if (isEmpty())
         buf[0] = -1;
     else
@@ -126,6 +123,7 @@ void dbm_t::setZero()
 
 void dbm_t::remapClocks(const int32_t* table, cindex_t newDim)
 {
+    QUORVA_DBM_REQUIRE(isEmpty() || detail::validRemapTable(table, newDim, getDimension()));
     if (isEmpty()) {
         idbm = emptyWord(newDim);
         return;
@@ -142,11 +140,11 @@ void dbm_t::remapClocks(const int32_t* table, cindex_t newDim)
 
 void dbm_t::resizeClocks(const uint32_t* oldBits, const uint32_t* newBits, size_t nWords, cindex_t* table)
 {
+    QUORVA_DBM_REQUIRE(isEmpty() || nWords == 0 || detail::clockSetOf(oldBits, nWords, getDimension()));
+    QUORVA_DBM_REQUIRE(nWords == 0 || (newBits[0] & 1) != 0);
     if (nWords == 0 || base_equalWords(oldBits, newBits, nWords))
         return;
-    cindex_t newDim = 0;
-    for (size_t w = 0; w < nWords; ++w)
-        newDim += cindex_t(__builtin_popcount(newBits[w]));
+    cindex_t newDim = detail::countBits(newBits, nWords);
     if (isEmpty()) {
         base_bitsToIndexTable(newBits, nWords, table);
         idbm = emptyWord(newDim);
@@ -165,6 +163,7 @@ void dbm_t::resizeClocks(const uint32_t* oldBits, const uint32_t* newBits, size_
 
 void dbm_t::intern()
 {
+    QUORVA_DBM_REQUIRE(!isEmpty());
     if (!isEmpty())
         setBody(InternTable::intern(body()));
 }
@@ -239,18 +238,25 @@ bool dbm_t::isSubsetEq(const dbm_t& other) const
 
 bool dbm_t::intersects(const dbm_t& other) const
 {
+    QUORVA_DBM_REQUIRE(fits(other));
     return !isEmpty() && !other.isEmpty() && dbm_intersects(getMatrix(), other.getMatrix(), getDimension());
 }
 
 bool dbm_t::intersectsRaw(const raw_t* m, cindex_t d) const
 {
+    QUORVA_DBM_REQUIRE(isEmpty() || d == getDimension());
     return !isEmpty() && dbm_intersects(getMatrix(), m, d);
 }
 
-bool dbm_t::intersectsFed(const fed_t& fed) const { return !isEmpty() && fed.intersectsDBM(*this); }
+bool dbm_t::intersectsFed(const fed_t& fed) const
+{
+    QUORVA_DBM_REQUIRE(isEmpty() || fed.isEmpty() || fed.getDimension() == getDimension());
+    return !isEmpty() && fed.intersectsDBM(*this);
+}
 
 bool dbm_t::containsInt(const int32_t* point, cindex_t d) const
 {
+    QUORVA_DBM_REQUIRE(isEmpty() || d == getDimension());
     return !isEmpty() && dbm_containsIntPoint(point, getMatrix(), d);
 }
 
@@ -261,6 +267,7 @@ bool dbm_t::containsInt(const std::vector<int32_t>& point) const
 
 bool dbm_t::containsReal(const double* point, cindex_t d) const
 {
+    QUORVA_DBM_REQUIRE(isEmpty() || d == getDimension());
     return !isEmpty() && dbm_containsRealPoint(point, getMatrix(), d);
 }
 
@@ -274,8 +281,9 @@ bool dbm_t::hasZero() const { return !isEmpty() && dbm_hasZero(getMatrix(), getD
 
 int32_t dbm_t::getMaxUpperValue(cindex_t k) const
 {
+    QUORVA_DBM_REQUIRE(isEmpty() || k < getDimension());
     if (isEmpty())
-        return EMPTY_UPPER_VALUE;
+        return emptyUpperValue;
     cindex_t n = getDimension();
     const raw_t* d = getMatrix();
     bool found = false;
@@ -288,13 +296,10 @@ int32_t dbm_t::getMaxUpperValue(cindex_t k) const
             best = value;
         found = true;
     }
-    return found ? best : NO_UPPER_VALUE;
+    return found ? best : noUpperValue;
 }
 
 namespace {
-bool testBit(const std::vector<uint32_t>& bits, size_t b) { return (bits[b / 32] >> (b % 32)) & 1; }
-void clearBit(std::vector<uint32_t>& bits, size_t b) { bits[b / 32] &= ~(uint32_t(1) << (b % 32)); }
-
 std::string number(const char* format, int32_t value)
 {
     char buffer[32];
@@ -328,22 +333,23 @@ std::string dbm_t::toString(const ClockNamer& namer) const
         return "false";
     cindex_t n = getDimension();
     const raw_t* d = getMatrix();
-    std::vector<uint32_t> bits((matrixWords(n) + 31) / 32 + 1, 0);
-    uint32_t count = dbm_minimalGraph(d, n, bits.data());
-    count = dbm_stripZeroLowerBounds(d, n, bits.data(), count);
+    BitMatrixScratch graph(detail::matrixBitWords(n));
+    uint32_t* bits = graph.data();
+    uint32_t count = dbm_minimalGraph(d, n, bits);
+    count = dbm_stripZeroLowerBounds(d, n, bits, count);
     if (count == 0)
         return "true";
     std::string text = "(";
     bool first = true;
     for (cindex_t i = 0; i < n && count > 0; ++i) {
         for (cindex_t j = 0; j < n && count > 0; ++j) {
-            if (!testBit(bits, size_t(i) * n + j))
+            if (!detail::testBit(bits, size_t(i) * n + j))
                 continue;
             raw_t l = d[i * n + j];
             raw_t k = d[j * n + i];
             bool equality = rawIsFinite(k) && rawAdd(k, l) == rawLessEqualZero;
-            if (equality && testBit(bits, size_t(j) * n + i)) {
-                clearBit(bits, size_t(j) * n + i);
+            if (equality && detail::testBit(bits, size_t(j) * n + i)) {
+                detail::clearBit(bits, size_t(j) * n + i);
                 --count;
             }
             if (!first)

@@ -1,21 +1,17 @@
 // Zone handle operations: each wraps a raw matrix operation with copy-on-write, keeping a
 // shared body shared when the operation would not change it.
 #include <algorithm>
-#include <array>
 
 #include "dbm/fed.h"
+#include "dbm/zone_handle.h"
+#include "dbm/bits.h"
+#include "dbm/scratch.h"
 
 namespace dbm {
 
 namespace {
-// Touched-clock bit strings on the stack cover every dimension a body can have.
-constexpr size_t MAX_BIT_WORDS = (BODY_DIM_MASK + 1) / 32;
-using ClockBits = std::array<uint32_t, MAX_BIT_WORDS>;
-
-// Clears the (n + 31) / 32 words that a bit string of n clocks uses.
-void clearClocks(ClockBits& bits, cindex_t n) { std::fill_n(bits.begin(), (n + 31) / 32, 0u); }
-
-void markClock(uint32_t* bits, cindex_t k) { bits[k / 32] |= uint32_t(1) << (k % 32); }
+using detail::ClockBits;
+using detail::setBit;
 
 // x shifted by delta, infinity staying infinity.
 raw_t shifted(raw_t x, int32_t delta) { return rawIsFinite(x) ? x + delta : x; }
@@ -69,6 +65,7 @@ bool never(const raw_t*, cindex_t) { return false; }
 template <typename Unchanged, typename Apply>
 void dbm_t::modify(Unchanged unchanged, Apply apply)
 {
+    QUORVA_DBM_REQUIRE(!isEmpty());
     if (isEmpty())
         return;
     cindex_t n = getDimension();
@@ -79,6 +76,7 @@ void dbm_t::modify(Unchanged unchanged, Apply apply)
 
 void dbm_t::swapClocks(cindex_t i, cindex_t j)
 {
+    QUORVA_DBM_REQUIRE(!isEmpty() && hasClocks(i, j));
     if (isEmpty())
         return;
     cindex_t n = getDimension();
@@ -96,6 +94,7 @@ void dbm_t::weakenAll()
 
 void dbm_t::weakenRow(cindex_t k)
 {
+    QUORVA_DBM_REQUIRE(k < getDimension());
     modify(
         [k](const raw_t* d, cindex_t n) {
             return everyClockBut(n, n, [=](cindex_t i) { return !isStrictFinite(d[k * n + i]) || keepsStrictness(d, n, k, i, k); });
@@ -105,6 +104,7 @@ void dbm_t::weakenRow(cindex_t k)
 
 void dbm_t::weakenColumn(cindex_t k)
 {
+    QUORVA_DBM_REQUIRE(k < getDimension());
     modify(
         [k](const raw_t* d, cindex_t n) {
             return everyClockBut(n, n, [=](cindex_t i) { return !isStrictFinite(d[i * n + k]) || keepsStrictness(d, n, i, k, k); });
@@ -114,6 +114,7 @@ void dbm_t::weakenColumn(cindex_t k)
 
 void dbm_t::assignSum(cindex_t i, cindex_t j, int32_t v)
 {
+    QUORVA_DBM_REQUIRE(hasClocks(i, j) && i != j);
     modify(
         [=](const raw_t* d, cindex_t n) {
             return everyClockBut(i, n, [=](cindex_t m) {
@@ -125,6 +126,7 @@ void dbm_t::assignSum(cindex_t i, cindex_t j, int32_t v)
 
 void dbm_t::copyClock(cindex_t i, cindex_t j)
 {
+    QUORVA_DBM_REQUIRE(hasClocks(i, j));
     modify(
         [=](const raw_t* d, cindex_t n) {
             return everyClockBut(i, n, [=](cindex_t m) { return d[i * n + m] == d[j * n + m] && d[m * n + i] == d[m * n + j]; });
@@ -134,6 +136,7 @@ void dbm_t::copyClock(cindex_t i, cindex_t j)
 
 void dbm_t::update(cindex_t i, cindex_t j, int32_t v)
 {
+    QUORVA_DBM_REQUIRE(isEmpty() || hasClocks(i, j));
     if (isEmpty())
         return;
     if (i != j) {
@@ -148,6 +151,7 @@ void dbm_t::update(cindex_t i, cindex_t j, int32_t v)
 
 void dbm_t::updateValue(cindex_t k, int32_t v)
 {
+    QUORVA_DBM_REQUIRE(hasProperClock(k));
     modify(
         [=](const raw_t* d, cindex_t n) {
             return everyClockBut(n, n, [=](cindex_t j) {
@@ -171,18 +175,21 @@ void dbm_t::freeAllUpper()
 
 void dbm_t::freeUpper(cindex_t k)
 {
+    QUORVA_DBM_REQUIRE(hasProperClock(k));
     modify([k](const raw_t* d, cindex_t n) { return everyClockBut(k, n, [=](cindex_t i) { return d[k * n + i] == rawInfinity; }); },
            [k](raw_t* d, cindex_t n) { dbm_freeUpper(d, n, k); });
 }
 
 void dbm_t::freeLower(cindex_t k)
 {
+    QUORVA_DBM_REQUIRE(hasProperClock(k));
     modify([k](const raw_t* d, cindex_t n) { return everyClockBut(k, n, [=](cindex_t i) { return d[i * n + k] == d[i * n]; }); },
            [k](raw_t* d, cindex_t n) { dbm_freeLower(d, n, k); });
 }
 
 void dbm_t::freeClock(cindex_t k)
 {
+    QUORVA_DBM_REQUIRE(hasProperClock(k));
     modify(
         [k](const raw_t* d, cindex_t n) {
             return everyClockBut(k, n, [=](cindex_t i) { return d[k * n + i] == rawInfinity && d[i * n + k] == d[i * n]; });
@@ -192,6 +199,7 @@ void dbm_t::freeClock(cindex_t k)
 
 void dbm_t::down()
 {
+    QUORVA_DBM_REQUIRE(!isEmpty());
     if (isEmpty())
         return;
     cindex_t n = getDimension();
@@ -246,6 +254,7 @@ void dbm_t::enlargeWeakBounds()
 
 void dbm_t::convexUnionCore(const raw_t* m, cindex_t n)
 {
+    QUORVA_DBM_REQUIRE(n == getDimension());
     modify([m, n](const raw_t* d, cindex_t) { return everyInnerPosition(n, [=](size_t k) { return m[k] <= d[k]; }); },
            [m, n](raw_t* d, cindex_t) { dbm_convexUnion(d, m, n); });
 }
@@ -260,6 +269,7 @@ void dbm_t::convexUnionRaw(const raw_t* m)
 
 void dbm_t::convexUnion(const dbm_t& other)
 {
+    QUORVA_DBM_REQUIRE(fits(other));
     if (other.isEmpty())
         return;
     if (isEmpty())
@@ -270,12 +280,14 @@ void dbm_t::convexUnion(const dbm_t& other)
 
 void dbm_t::convexUnionFed(const fed_t& fed)
 {
+    QUORVA_DBM_REQUIRE(isEmpty() || fed.isEmpty() || fed.getDimension() == getDimension());
     for (const dbm_t& zone : fed)
         convexUnion(zone);
 }
 
 bool dbm_t::constrain(cindex_t i, cindex_t j, raw_t b)
 {
+    QUORVA_DBM_REQUIRE(!isEmpty() && hasClocks(i, j));
     if (isEmpty())
         return false;
     cindex_t n = getDimension();
@@ -294,6 +306,7 @@ bool dbm_t::constrain(cindex_t i, cindex_t j, raw_t b)
 
 bool dbm_t::constrainClock(cindex_t k, int32_t v)
 {
+    QUORVA_DBM_REQUIRE(!isEmpty() && k < getDimension());
     if (isEmpty())
         return false;
     cindex_t n = getDimension();
@@ -326,15 +339,14 @@ namespace {
 // Applies the constraints to the private matrix m known to tighten at least two entries.
 bool applySeveral(raw_t* m, cindex_t n, const cindex_t* table, const ClockConstraint* c, size_t count)
 {
-    ClockBits bits;
-    clearClocks(bits, n);
+    ClockBits bits(n);
     for (size_t k = 0; k < count; ++k) {
         cindex_t i = table ? table[c[k].i] : c[k].i;
         cindex_t j = table ? table[c[k].j] : c[k].j;
         if (c[k].bound < m[i * n + j]) {
             m[i * n + j] = c[k].bound;
-            markClock(bits.data(), i);
-            markClock(bits.data(), j);
+            setBit(bits.data(), i);
+            setBit(bits.data(), j);
         }
     }
     return dbm_closePivots(m, n, bits.data());
@@ -348,6 +360,7 @@ bool dbm_t::constrainN(const ClockConstraint* constraints, size_t count)
 
 bool dbm_t::constrainNIndexed(const cindex_t* table, const ClockConstraint* constraints, size_t count)
 {
+    QUORVA_DBM_REQUIRE(!isEmpty() && detail::constraintsWithin(table, constraints, count, getDimension()));
     if (isEmpty())
         return false;
     if (count == 0)
@@ -396,12 +409,12 @@ bool dbm_t::constrainNIndexed(const cindex_t* table, const ClockConstraint* cons
 
 bool dbm_t::zeroAllExcept(cindex_t c)
 {
+    QUORVA_DBM_REQUIRE(isEmpty() || c < getDimension());
     if (isEmpty())
         return false;
     cindex_t n = getDimension();
     raw_t* m = makeUnique();
-    ClockBits bits;
-    clearClocks(bits, n);
+    ClockBits bits(n);
     size_t changed = 0;
     cindex_t lastI = 0, lastJ = 0;
     bool empty = false;
@@ -412,8 +425,8 @@ bool dbm_t::zeroAllExcept(cindex_t c)
             if (k == c || k == j || m[j * n + k] <= rawLessEqualZero)
                 continue;
             m[j * n + k] = rawLessEqualZero;
-            markClock(bits.data(), j);
-            markClock(bits.data(), k);
+            setBit(bits.data(), j);
+            setBit(bits.data(), k);
             ++changed;
             lastI = j;
             lastJ = k;
@@ -433,6 +446,7 @@ bool dbm_t::zeroAllExcept(cindex_t c)
 
 bool dbm_t::intersectCore(const raw_t* m, cindex_t n)
 {
+    QUORVA_DBM_REQUIRE(!isEmpty() && n == getDimension());
     if (isEmpty())
         return false;
     if (isShared()) {
@@ -441,7 +455,8 @@ bool dbm_t::intersectCore(const raw_t* m, cindex_t n)
             return true;
         if (r != Different)
             return false;
-        if (!dbm_intersects(getMatrix(), m, n)) {
+        // The pairwise test suffices: dbm_intersection below finds the other empty results.
+        if (!dbm_pairwiseIntersects(getMatrix(), m, n)) {
             setEmptyKeepDim();
             return false;
         }
@@ -459,6 +474,7 @@ void dbm_t::intersectRaw(const raw_t* m)
 
 void dbm_t::intersect(const dbm_t& other)
 {
+    QUORVA_DBM_REQUIRE(fits(other));
     if (isEmpty())
         return;
     if (other.isEmpty()) {

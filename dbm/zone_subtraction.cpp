@@ -3,15 +3,15 @@
 #include <cstdint>
 #include <utility>
 
-#include "dbm/fed.h"
+#include "dbm/fed_internal.h"
+#include "dbm/bits.h"
 #include "dbm/scratch.h"
 
 namespace dbm {
 
 namespace {
 
-// Graph bit matrices and candidate arrays stay on the stack up to these sizes.
-constexpr size_t STACK_GRAPH_WORDS = 64;
+// Candidate arrays stay on the stack up to this many cuts.
 constexpr size_t STACK_CANDIDATES = 256;
 
 // Scores of the cut order: the best possible (an infinite entry of the minuend), the worst
@@ -19,8 +19,6 @@ constexpr size_t STACK_CANDIDATES = 256;
 constexpr int64_t SCORE_INFINITE_ENTRY = -2147483646;
 constexpr int64_t SCORE_REDUNDANT = 2147483646;
 constexpr int64_t SCORE_NONE = 2147483647;
-
-size_t graphWords(cindex_t dim) { return (size_t(dim) * dim + 31) / 32; }
 
 uint32_t candidateRow(uint32_t c) { return c & 0xffff; }
 uint32_t candidateColumn(uint32_t c) { return c >> 16; }
@@ -37,7 +35,7 @@ uint32_t collectCuts(const raw_t* m, const raw_t* s, cindex_t dim, const uint32_
                      uint32_t* cand)
 {
     uint32_t kept = 0;
-    size_t words = graphWords(dim);
+    size_t words = detail::matrixBitWords(dim);
     for (size_t word = 0; word < words && count > 0; ++word) {
         for (uint32_t w = graph[word]; w != 0; w &= w - 1) {
             size_t k = word * 32 + size_t(__builtin_ctz(w));
@@ -154,20 +152,23 @@ fed_t dbm_t::minusRaw(const raw_t* b) const
     cindex_t dim = getDimension();
     if (isEmpty() || dim <= 1)
         return fed_t(dim);
-    if (!dbm_intersects(getMatrix(), b, dim))
+    // The pairwise test suffices: a zone that misses b through a longer cycle comes back whole
+    // from the cuts, as pieces whose union is the zone.
+    if (!dbm_pairwiseIntersects(getMatrix(), b, dim))
         return fed_t(*this);
-    ScratchArray<uint32_t, STACK_GRAPH_WORDS> bits(graphWords(dim));
+    BitMatrixScratch bits(detail::matrixBitWords(dim));
     uint32_t count = strippedGraph(b, dim, bits.data());
     if (count == 0)
         return fed_t(dim);
     FedNode* node = FedNode::create(nullptr);
     node->dbm = *this;
     std::pair<uint32_t, FedNode*> pieces = FedNode::subtract(node, b, dim, bits.data(), count);
-    return fed_t(FedBody::create(dim, pieces.first, pieces.second));
+    return FedAccess::adopt(FedBody::create(dim, pieces.first, pieces.second));
 }
 
 fed_t dbm_t::minus(const dbm_t& other) const
 {
+    QUORVA_DBM_REQUIRE(fits(other));
     if (other.isEmpty())
         return fed_t(*this);
     return minusRaw(other.getMatrix());
@@ -190,16 +191,16 @@ void FedBody::subtractRaw(const raw_t* s, cindex_t n)
         FedNode::releaseList(rest);
         return;
     }
-    ScratchArray<uint32_t, STACK_GRAPH_WORDS> bits(graphWords(n));
+    BitMatrixScratch bits(detail::matrixBitWords(n));
     uint32_t cuts = 0;
     bool graphReady = false;
     // The result list: a stack body whose counts follow the pruning of its nodes.
-    FedBody result{0, nullptr, 1, n};
+    FedBody result{{0, nullptr, 1, n}};
     try {
         while (rest) {
             FedNode* node = rest;
             rest = rest->next;
-            if (!dbm_intersects(node->dbm.getMatrix(), s, n)) {
+            if (!dbm_pairwiseIntersects(node->dbm.getMatrix(), s, n)) {
                 result.head = push(node, result.head);
                 ++result.count;
                 continue;
@@ -215,7 +216,7 @@ void FedBody::subtractRaw(const raw_t* s, cindex_t n)
                 }
             }
             std::pair<uint32_t, FedNode*> made = FedNode::subtract(node, s, n, bits.data(), cuts);
-            FedBody pieces{made.first, made.second, 1, n};
+            FedBody pieces{{made.first, made.second, 1, n}};
             removeMutualInclusions(&result, &pieces);
             if (result.count <= pieces.count)
                 result.head = FedNode::concat(result.head, pieces.head);

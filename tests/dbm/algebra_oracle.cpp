@@ -114,7 +114,7 @@ dbm::dbm_t interval(int lo, bool loStrict, int hi, bool hiStrict)
 dbm::fed_t onBody(const dbm::fed_t& f, const std::function<void(dbm::FedBody*)>& op)
 {
     dbm::fed_t result = fedOf(f.getDimension(), std::vector<dbm::dbm_t>(f.begin(), f.end()));
-    op(result.getBody());
+    op(dbm::FedAccess::body(result));
     return result;
 }
 

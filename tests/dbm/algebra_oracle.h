@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "dbm/fed.h"
+#include "dbm/fed_internal.h"
 #include "fed_oracle.h"
 
 namespace algebraoracle {

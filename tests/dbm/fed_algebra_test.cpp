@@ -181,6 +181,27 @@ TEST(ZoneSubtraction, EmptyResults)
     EXPECT_EQ(dbm_t(2).minus(outer).getDimension(), 2u);
 }
 
+// Subtraction and intersection filter their operands with the pairwise test only. Zones that
+// miss each other through a cycle over three clocks (5 <= x1 <= x2 <= x3 <= 4) pass the filter
+// and must still come out right: the whole minuend, an empty intersection.
+TEST(FedSubtract, ZonesDisjointOnlyThroughACycle)
+{
+    dbm_t a = zone(4, {{0, 1, dbm::rawWeak(-5)}, {2, 3, dbm::rawWeak(0)}});
+    dbm_t b = zone(4, {{1, 2, dbm::rawWeak(0)}, {3, 0, dbm::rawWeak(4)}});
+    ASSERT_FALSE(a.intersects(b));
+    EXPECT_EQ(a.minus(b).exactRelationDBM(a), dbm::Equal);
+    fed_t two = fedOf(4, {a, zone(4, {{0, 3, dbm::rawWeak(-6)}})});
+    fed_t rest = two;
+    rest.subtractDBM(b);
+    EXPECT_EQ(rest.exactRelation(two), dbm::Equal);
+
+    dbm_t shared = a, meet = a;
+    meet.intersect(b);
+    EXPECT_TRUE(meet.isEmpty());
+    EXPECT_TRUE(fed_t(shared).intersectWithDBM(b).isEmpty());
+    EXPECT_FALSE(shared.isEmpty());
+}
+
 TEST(FedSubtract, SelfAndEmptyOperands)
 {
     fed_t a = fedOf(2, {interval(0, false, 2, false), interval(4, false, 6, false)});

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dbm/fed.h"
+#include "dbm/fed_internal.h"
 #include "fed_oracle.h"
 
 using dbm::dbm_t;
@@ -191,7 +191,7 @@ TEST(FedList, UnlinkingANodeThroughTheBody)
     fed_t a = intervals({{0, 1}, {2, 3}, {4, 5}});
     fed_t b = a;
     a.setMutable();
-    dbm::FedBody* body = a.getBody();
+    dbm::FedBody* body = dbm::FedAccess::body(a);
     dbm::FedNode** link = &body->head->next;
     dbm::FedNode* middle = *link;
     *link = middle->next;
@@ -344,7 +344,7 @@ TEST(FedInPlace, ConstraintsEmptyingSomeOrAllZones)
 fed_t bodyOf(const std::vector<dbm_t>& zones, dbm::FedBody*& body)
 {
     fed_t f = fedoracle::fedOf(zones.front().getDimension(), zones);
-    body = f.getBody();
+    body = dbm::FedAccess::body(f);
     return f;
 }
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dbm/fed.h"
+#include "dbm/fed_internal.h"
 #include "fed_oracle.h"
 
 using dbm::dbm_t;

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "algebra_oracle.h"
-#include "dbm/fed.h"
+#include "dbm/fed_internal.h"
 #include "fed_oracle.h"
 
 using dbm::dbm_t;

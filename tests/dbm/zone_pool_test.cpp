@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dbm/fed.h"
+#include "dbm/fed_internal.h"
 #include "dbm/intern_table.h"
 #include "dbm/pool_fed.h"
 
