@@ -1,5 +1,10 @@
+// Expression nodes: the shared handle, its accessors and its factories.
+
 #include "lang/core/expression.h"
 
+#include "lang/core/node_release.h"
+
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -17,6 +22,7 @@ namespace VELK
         symbol_t symbol;
         type_t type;
         int32_t subCount;                        // length of subs
+        int32_t depth;                           // see getDepth
         std::unique_ptr<expression_t[]> subs;    // null for nodes of the plain constructor
     };
 
@@ -59,7 +65,7 @@ namespace VELK
     expression_t::expression_t(): data(nullptr) {}
 
     expression_t::expression_t(int kind, const source_range_t& position)
-        : data(new expression_data{1, position, kind, 0, symbol_t(), type_t(), 0, nullptr})
+        : data(new expression_data{1, position, kind, 0, symbol_t(), type_t(), 0, 1, nullptr})
     {
     }
 
@@ -70,11 +76,24 @@ namespace VELK
         }
     }
 
+    // A chain of a million sub-expressions (1 + 1 + ... + 1) released recursively overflowed
+    // the stack, so the sub-expressions whose last share goes with a node are released by a
+    // loop instead.
     expression_t::~expression_t()
     {
-        if (data && --data->count == 0) {
-            delete data;
+        if (data == nullptr || --data->count != 0) {
+            return;
         }
+        detail::releaseTree(data, [](expression_data& node,
+                                     detail::PendingNodes<expression_data>& pending) {
+            for (int32_t i = node.subCount; i-- > 0;) {
+                expression_data*& sub = node.subs[i].data;
+                if (sub != nullptr && --sub->count == 0) {
+                    pending.push(sub);
+                }
+                sub = nullptr;
+            }
+        });
     }
 
     expression_t& expression_t::operator=(const expression_t& other)
@@ -135,6 +154,17 @@ namespace VELK
 
     type_t expression_t::getType() const { return data->type; }
 
+    int expression_t::getDepth() const { return data ? data->depth : 0; }
+
+    void expression_t::refreshDepth()
+    {
+        int32_t deepest = data->type.getDepth();
+        for (int32_t i = 0; i < data->subCount; ++i) {
+            deepest = std::max(deepest, static_cast<int32_t>(data->subs[i].getDepth()));
+        }
+        data->depth = deepest + 1;
+    }
+
     void expression_t::setType(const type_t& type) { data->type = type; }
 
     void expression_t::setSubs(const expression_t* subs, int count)
@@ -154,6 +184,7 @@ namespace VELK
         if (!symbol.empty()) {
             node.data->type = symbol.getType();
         }
+        node.refreshDepth();
         return node;
     }
 
@@ -162,6 +193,7 @@ namespace VELK
         expression_t node(NAT, position);
         node.data->value = value;
         node.data->type = type_t::makeLeaf(TypeKind::INT, source_range_t());
+        node.refreshDepth();
         return node;
     }
 
@@ -169,6 +201,7 @@ namespace VELK
     {
         expression_t node(DEADLOCK, position);
         node.data->type = type_t::makeLeaf(TypeKind::CONSTRAINT, source_range_t());
+        node.refreshDepth();
         return node;
     }
 
@@ -178,6 +211,7 @@ namespace VELK
         expression_t node(SYNC, position);
         node.data->value = direction;
         node.setSubs(&channel, 1);
+        node.refreshDepth();
         return node;
     }
 
@@ -188,6 +222,7 @@ namespace VELK
         node.data->value = fieldIndex;
         node.setSubs(&record, 1);
         node.data->type = type;
+        node.refreshDepth();
         return node;
     }
 
@@ -197,6 +232,7 @@ namespace VELK
         expression_t node(kind, position);
         node.setSubs(&a, 1);
         node.data->type = type;
+        node.refreshDepth();
         return node;
     }
 
@@ -208,6 +244,7 @@ namespace VELK
         expression_t node(kind, position);
         node.setSubs(subs, 2);
         node.data->type = type;
+        node.refreshDepth();
         return node;
     }
 
@@ -219,6 +256,7 @@ namespace VELK
         expression_t node(kind, position);
         node.setSubs(subs, 3);
         node.data->type = type;
+        node.refreshDepth();
         return node;
     }
 
@@ -229,6 +267,7 @@ namespace VELK
         node.data->value = static_cast<int>(subs.size());
         node.setSubs(subs.data(), static_cast<int>(subs.size()));
         node.data->type = type;
+        node.refreshDepth();
         return node;
     }
 }
@@ -249,6 +288,7 @@ namespace VELK
                 copy.data->subs[i] = get(i);
             }
         }
+        copy.data->depth = data->depth;
         return copy;
     }
 }

@@ -1,3 +1,5 @@
+// Expressions of the model language: kinds, the shared node handle, analyses, text, factories.
+
 #ifndef QUORVA_LANG_CORE_EXPRESSION_H
 #define QUORVA_LANG_CORE_EXPRESSION_H
 
@@ -109,6 +111,11 @@ namespace VELK
         expression_t get(int i) const;
         /** The node's type (empty until set). Needs a node. */
         type_t getType() const;
+        /** The nesting depth of the node as built: 1 + the deepest of its sub-expressions and
+         *  of the type it was created with (type_t::getDepth); 0 for the empty handle. It
+         *  bounds the recursion of every walk over the tree. Later setType and assignment
+         *  through operator[] leave it as it was. */
+        int getDepth() const;
         /** Replaces the node's type, seen by every handle on the node. Needs a node. */
         void setType(const type_t& type);
 
@@ -192,6 +199,7 @@ namespace VELK
         expression_data* data;
 
         int slotCount() const;
+        void refreshDepth();
         const symbol_t& nodeSymbol() const;
         void setSubs(const expression_t* subs, int count);
         void appendOperand(bool old, TextBuffer& buffer, int i, int parentPrecedence,

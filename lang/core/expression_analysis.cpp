@@ -197,6 +197,7 @@ namespace VELK
         for (int i = 0; i < copy.slotCount(); ++i) {
             copy[i] = get(i).subst(symbol, expression);
         }
+        copy.refreshDepth();
         return copy;
     }
 }

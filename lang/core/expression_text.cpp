@@ -2,7 +2,6 @@
 
 #include "lang/core/expression.h"
 
-#include <boost/format.hpp>
 
 #include <ostream>
 #include <stdexcept>
@@ -344,31 +343,56 @@ namespace VELK
         return os << expression.toString(false);
     }
 
+    namespace
+    {
+        // Types of nested typedef structs have texts exponentially longer than their source
+        // (typedef struct { t a; t b; } u doubles the text at every level), so the text of a
+        // type is cut after this many characters.
+        const size_t maxTypeText = 4096;
+
+        // Appends the text of type, adding nothing more once the buffer is past the limit.
+        void appendTypeText(const type_t& type, TextBuffer& buffer)
+        {
+            if (buffer.length() > maxTypeText) {
+                return;
+            }
+            if (type == type_t()) {
+                buffer.append("unknown");
+                return;
+            }
+            const expression_t bound = type.getExpression();
+            if (!bound.empty()) {
+                buffer.append('"');
+                bound.appendText(false, buffer);
+                buffer.append('"');
+                return;
+            }
+            buffer.append('(');
+            if (const char* name = typeKindName(type.getKind())) {
+                buffer.append(name);
+            } else {
+                buffer.append("type(" + std::to_string(type.getKind()) + ")");
+            }
+            for (uint32_t i = 0; i < type.size(); ++i) {
+                const type_entry_t& entry = type.getSubEntry(i);
+                buffer.append(' ');
+                if (!entry.label.empty()) {
+                    buffer.append(entry.label);
+                    buffer.append(':');
+                }
+                appendTypeText(entry.child, buffer);
+            }
+            buffer.append(')');
+        }
+    }
+
     std::string type_t::toString() const
     {
-        if (data == nullptr) {
-            return "unknown";
+        TextBuffer buffer;
+        appendTypeText(*this, buffer);
+        if (buffer.length() <= maxTypeText) {
+            return buffer.str();
         }
-        const expression_t bound = getExpression();
-        if (!bound.empty()) {
-            return "\"" + bound.toString(false) + "\"";
-        }
-        std::string text = "(";
-        if (const char* name = typeKindName(getKind())) {
-            text += name;
-        } else {
-            text += (boost::format("type(%1%)") % getKind()).str();
-        }
-        for (uint32_t i = 0; i < size(); ++i) {
-            const type_entry_t& entry = getSubEntry(i);
-            text += ' ';
-            if (!entry.label.empty()) {
-                text += entry.label;
-                text += ':';
-            }
-            text += entry.child.toString();
-        }
-        text += ')';
-        return text;
+        return buffer.str().substr(0, maxTypeText) + "...";
     }
 }

@@ -1,10 +1,16 @@
+// Type nodes: the shared handle, the queries that look through wrappers, rebuilt copies and
+// the creators.
+
 #include "lang/core/type.h"
 
 #include "lang/core/expression.h"
+#include "lang/core/node_release.h"
 #include "lang/core/symbols.h"
+#include "lang/core/type_memo.h"
 
 #include <boost/format.hpp>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -20,6 +26,7 @@ namespace VELK
         source_range_t position;
         expression_t expression;  // only on range bound holders
         uint32_t size;
+        int32_t depth;  // see getDepth
         std::unique_ptr<type_entry_t[]> entries;  // released last to first
     };
 
@@ -41,7 +48,7 @@ namespace VELK
     type_t::type_t(): data(nullptr) {}
 
     type_t::type_t(int kind, const source_range_t& position, uint32_t size)
-        : data(new type_data{1, kind, position, expression_t(), size,
+        : data(new type_data{1, kind, position, expression_t(), size, 1,
                              std::unique_ptr<type_entry_t[]>(new type_entry_t[size])})
     {
     }
@@ -55,11 +62,21 @@ namespace VELK
         }
     }
 
+    // Released by a loop, as expressions are: a type may nest as deep as a program makes it.
     type_t::~type_t()
     {
-        if (data && --data->count == 0) {
-            delete data;
+        if (data == nullptr || --data->count != 0) {
+            return;
         }
+        detail::releaseTree(data, [](type_data& node, detail::PendingNodes<type_data>& pending) {
+            for (uint32_t i = node.size; i-- > 0;) {
+                type_data*& child = node.entries[i].child.data;
+                if (child != nullptr && --child->count == 0) {
+                    pending.push(child);
+                }
+                child = nullptr;
+            }
+        });
     }
 
     type_t& type_t::operator=(const type_t& other)
@@ -107,6 +124,17 @@ namespace VELK
 
     const source_range_t& type_t::getPosition() const { return data->position; }
 
+    int type_t::getDepth() const { return data ? data->depth : 0; }
+
+    void type_t::refreshDepth()
+    {
+        int32_t deepest = data->expression.getDepth();
+        for (uint32_t i = 0; i < data->size; ++i) {
+            deepest = std::max(deepest, static_cast<int32_t>(data->entries[i].child.getDepth()));
+        }
+        data->depth = deepest + 1;
+    }
+
     bool type_t::isKind(int k) const
     {
         const type_t* node = this;
@@ -134,43 +162,47 @@ namespace VELK
 
     bool type_t::isAssignableType() const
     {
-        switch (getKind()) {
-        case PROCESS:
-        case INSTANCE:
-        case FUNCTION:
-        case CONST:
-            return false;
-        case STRUCT:
-            for (uint32_t i = 0; i < size(); ++i) {
-                if (!data->entries[i].child.isAssignableType()) {
-                    return false;
+        return decideOnSharedType(*this, [](const type_t& t, auto& isAssignable) {
+            switch (t.getKind()) {
+            case PROCESS:
+            case INSTANCE:
+            case FUNCTION:
+            case CONST:
+                return false;
+            case STRUCT:
+                for (uint32_t i = 0; i < t.size(); ++i) {
+                    if (!isAssignable(t.data->entries[i].child)) {
+                        return false;
+                    }
                 }
+                return true;
+            default:
+                return t.size() == 0 || isAssignable(t.data->entries[0].child);
             }
-            return true;
-        default:
-            return size() == 0 || data->entries[0].child.isAssignableType();
-        }
+        });
     }
 
     bool type_t::isConstant() const
     {
-        switch (getKind()) {
-        case PROCESS:
-        case INSTANCE:
-        case FUNCTION:
-            return false;
-        case CONST:
-            return true;
-        case STRUCT:
-            for (uint32_t i = 0; i < size(); ++i) {
-                if (!data->entries[i].child.isConstant()) {
-                    return false;
+        return decideOnSharedType(*this, [](const type_t& t, auto& isConstant) {
+            switch (t.getKind()) {
+            case PROCESS:
+            case INSTANCE:
+            case FUNCTION:
+                return false;
+            case CONST:
+                return true;
+            case STRUCT:
+                for (uint32_t i = 0; i < t.size(); ++i) {
+                    if (!isConstant(t.data->entries[i].child)) {
+                        return false;
+                    }
                 }
+                return true;
+            default:
+                return t.size() > 0 && isConstant(t.data->entries[0].child);
             }
-            return true;
-        default:
-            return size() > 0 && data->entries[0].child.isConstant();
-        }
+        });
     }
 
     type_t type_t::stripPrefixes() const
@@ -253,35 +285,66 @@ namespace VELK
         return -1;
     }
 
+    // A copy of the tree in which edit(original, copy) completes each new node. A shared
+    // struct node is copied once (TypeMemo) and its copy shared in turn, so copying typedef
+    // structs nested n levels deep takes time and nodes linear in n, not 2^n.
+    template <typename Edit>
+    type_t type_t::copyTree(const type_t& root, Edit edit)
+    {
+        struct Copier
+        {
+            TypeMemo<type_t> copies;
+            Edit& edit;
+
+            type_t operator()(const type_t& t)
+            {
+                const bool shared = copies.remembers(t);
+                if (shared) {
+                    if (const type_t* known = copies.find(t)) {
+                        return *known;
+                    }
+                }
+                if (t.data == nullptr) {
+                    return type_t();
+                }
+                type_t copy(t.data->kind, t.data->position, t.data->size);
+                for (uint32_t i = 0; i < t.data->size; ++i) {
+                    copy.entry(i).label = t.data->entries[i].label;
+                    copy.entry(i).child = (*this)(t.data->entries[i].child);
+                }
+                edit(t, copy);
+                copy.refreshDepth();
+                if (shared) {
+                    copies.remember(t, copy);
+                }
+                return copy;
+            }
+        };
+        Copier copier{TypeMemo<type_t>(), edit};
+        return copier(root);
+    }
+
     type_t type_t::substitute(const symbol_t& symbol, const expression_t& expression) const
     {
-        if (data == nullptr) {
-            return type_t();
-        }
-        type_t copy(data->kind, data->position, data->size);
-        if (!data->expression.empty()) {
-            copy.data->expression = data->expression.subst(symbol, expression);
-        }
-        for (uint32_t i = 0; i < data->size; ++i) {
-            copy.entry(i).label = data->entries[i].label;
-            copy.entry(i).child = data->entries[i].child.substitute(symbol, expression);
-        }
-        return copy;
+        return copyTree(*this, [&symbol, &expression](const type_t& original, type_t& copy) {
+            if (!original.data->expression.empty()) {
+                copy.data->expression = original.data->expression.subst(symbol, expression);
+            }
+        });
     }
 
     type_t type_t::renameSymbol(const std::string& from, const std::string& to) const
     {
-        if (data == nullptr) {
-            return type_t();
-        }
-        type_t copy(data->kind, data->position, data->size);
-        copy.data->expression = data->expression;
-        for (uint32_t i = 0; i < data->size; ++i) {
-            const std::string& label = data->entries[i].label;
-            copy.entry(i).label = (data->kind == LABEL && label == from) ? to : label;
-            copy.entry(i).child = data->entries[i].child.renameSymbol(from, to);
-        }
-        return copy;
+        return copyTree(*this, [&from, &to](const type_t& original, type_t& copy) {
+            copy.data->expression = original.data->expression;
+            if (original.data->kind == LABEL) {
+                for (uint32_t i = 0; i < copy.data->size; ++i) {
+                    if (copy.data->entries[i].label == from) {
+                        copy.data->entries[i].label = to;
+                    }
+                }
+            }
+        });
     }
 
     type_t type_t::makeLeaf(int kind, const source_range_t& position)
@@ -293,6 +356,7 @@ namespace VELK
     {
         type_t node(kind, position, 1);
         node.entry(0).child = type;
+        node.refreshDepth();
         return node;
     }
 
@@ -301,6 +365,7 @@ namespace VELK
     {
         type_t node(LABEL, position, 1);
         node.entry(0) = type_entry_t{name, type};
+        node.refreshDepth();
         return node;
     }
 
@@ -309,6 +374,7 @@ namespace VELK
     {
         type_t node(DEF, position, 1);
         node.entry(0) = type_entry_t{name, type};
+        node.refreshDepth();
         return node;
     }
 
@@ -318,7 +384,16 @@ namespace VELK
         type_t node(ARRAY, position, 2);
         node.entry(0).child = element;
         node.entry(1).child = size;
+        node.refreshDepth();
         return node;
+    }
+
+    type_t type_t::boundHolder(const expression_t& bound, const source_range_t& position)
+    {
+        type_t holder = makeLeaf(UNKNOWN, position);
+        holder.data->expression = bound;
+        holder.refreshDepth();
+        return holder;
     }
 
     type_t type_t::createRange(const type_t& type, const expression_t& lower,
@@ -326,10 +401,9 @@ namespace VELK
     {
         type_t node(RANGE, position, 3);
         node.entry(0).child = type;
-        node.entry(1).child = makeLeaf(UNKNOWN, position);
-        node.entry(1).child.data->expression = lower;
-        node.entry(2).child = makeLeaf(UNKNOWN, position);
-        node.entry(2).child.data->expression = upper;
+        node.entry(1).child = boundHolder(lower, position);
+        node.entry(2).child = boundHolder(upper, position);
+        node.refreshDepth();
         return node;
     }
 
@@ -344,6 +418,7 @@ namespace VELK
         for (uint32_t i = 0; i < types.size(); ++i) {
             node.entry(i) = type_entry_t{names[i], types[i]};
         }
+        node.refreshDepth();
         return node;
     }
 
@@ -359,6 +434,7 @@ namespace VELK
         for (uint32_t i = 0; i < types.size(); ++i) {
             node.entry(i + 1) = type_entry_t{names[i], types[i]};
         }
+        node.refreshDepth();
         return node;
     }
 
@@ -369,6 +445,7 @@ namespace VELK
             const symbol_t symbol = frame[i];
             node.entry(i) = type_entry_t{symbol.getName(), symbol.getType()};
         }
+        node.refreshDepth();
         return node;
     }
 
@@ -388,6 +465,7 @@ namespace VELK
         for (uint32_t i = 0; i < type.size(); ++i) {
             node.entry(i) = type.data->entries[i];
         }
+        node.refreshDepth();
         return node;
     }
 

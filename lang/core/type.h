@@ -1,3 +1,5 @@
+// Types of the model language: kinds, the shared node handle, its queries and creators.
+
 #ifndef QUORVA_LANG_CORE_TYPE_H
 #define QUORVA_LANG_CORE_TYPE_H
 
@@ -100,6 +102,10 @@ namespace VELK
         expression_t getExpression() const;
         /** The node's source range. Needs a node. */
         const source_range_t& getPosition() const;
+        /** The nesting depth of the node: 1 + the deepest of its children and of its
+         *  expression (expression_t::getDepth); 0 for the empty handle. It bounds the recursion
+         *  of every walk over the type. */
+        int getDepth() const;
 
         // Queries that look through wrappers along child 0.
 
@@ -197,6 +203,10 @@ namespace VELK
 
         explicit type_t(type_data* node);
         type_entry_t& entry(uint32_t i);
+        void refreshDepth();
+        static type_t boundHolder(const expression_t& bound, const source_range_t& position);
+        template <typename Edit>
+        static type_t copyTree(const type_t& root, Edit edit);
         const type_t& fieldBearer() const;
         static type_t fromFrame(int kind, const frame_t& frame, const source_range_t& position);
     };

@@ -2,6 +2,8 @@
 
 #include "lang/core/type_checker.h"
 
+#include "lang/core/type_memo.h"
+
 #include <set>
 
 namespace VELK
@@ -24,49 +26,51 @@ namespace VELK
         return type.isInvariantType() || type.isKind(RATEINVARIANT);
     }
 
-    bool isAssignableValueType(const type_t& t)
+    bool isAssignableValueType(const type_t& type)
     {
-        switch (t.getKind()) {
-        case CLOCK:
-        case INT:
-        case BOOL:
-        case SCALAR:
-        case COST:
-            return true;
-        case ARRAY:
-            return t.size() > 0 && isAssignableValueType(t[0]);
-        case STRUCT:
-            for (uint32_t i = 0; i < t.size(); ++i) {
-                if (!isAssignableValueType(t[i])) {
-                    return false;
+        return decideOnSharedType(type, [](const type_t& t, auto& isAssignableValue) {
+            switch (t.getKind()) {
+            case CLOCK:
+            case INT:
+            case BOOL:
+            case SCALAR:
+            case COST:
+                return true;
+            case STRUCT:
+                for (uint32_t i = 0; i < t.size(); ++i) {
+                    if (!isAssignableValue(t[i])) {
+                        return false;
+                    }
                 }
+                return true;
+            default:  // arrays, wrappers and prefixes by their first child
+                return t.size() > 0 && isAssignableValue(t[0]);
             }
-            return true;
-        default:
-            return t.size() > 0 && isAssignableValueType(t[0]);
-        }
+        });
     }
 
-    bool isValidReturnType(const type_t& t)
+    bool isValidReturnType(const type_t& type)
     {
-        switch (t.getKind()) {
-        case INT:
-        case BOOL:
-        case SCALAR:
-            return true;
-        case RANGE:
-        case LABEL:
-            return t.size() > 0 && isValidReturnType(t[0]);
-        case STRUCT:
-            for (uint32_t i = 0; i < t.size(); ++i) {
-                if (!isValidReturnType(t[i])) {
-                    return false;
+        return decideOnSharedType(type, [](const type_t& t, auto& isValidReturn) {
+            switch (t.getKind()) {
+            case INT:
+            case BOOL:
+            case SCALAR:
+                return true;
+            case RANGE:
+            case LABEL:
+                return t.size() > 0 && isValidReturn(t[0]);
+            case STRUCT:
+                for (uint32_t i = 0; i < t.size(); ++i) {
+                    if (!isValidReturn(t[i])) {
+                        return false;
+                    }
                 }
+                return true;
+            default:
+                return false;
             }
-            return true;
-        default:
-            return false;
-        }
+        });
     }
 
     TypeChecker::TypeChecker(TimedAutomataSystem* system)

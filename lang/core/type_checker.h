@@ -1,3 +1,5 @@
+// The type checker of models and queries, and the type predicates its checks share.
+
 #ifndef QUORVA_LANG_CORE_TYPE_CHECKER_H
 #define QUORVA_LANG_CORE_TYPE_CHECKER_H
 
@@ -8,6 +10,7 @@
 #include "lang/core/statement_visitor.h"
 #include "lang/core/system.h"
 #include "lang/core/type.h"
+#include "lang/core/type_memo.h"
 
 #include <string>
 
@@ -160,6 +163,8 @@ namespace VELK
         function_t* currentFunction;
 
         void checkRangeBound(const expression_t& bound);
+        bool applyRule(expression_t& e);
+        void checkTypeNode(const type_t& t, bool restricted, TypeMemo<bool>& checked);
         expression_t checkArrayInitialiser(const type_t& declared, const expression_t& init);
         expression_t checkRecordInitialiser(const type_t& declared, const expression_t& init);
         void checkSynchronisation(const edge_t& edge);

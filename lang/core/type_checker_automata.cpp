@@ -1,6 +1,7 @@
 // Checks of the automaton side of a model: locations, edges, instances, processes, channel
 // priorities and progress measures, and of the queries checked against it.
 
+#include "lang/core/nesting_limit.h"
 #include "lang/core/rate_decomposer.h"
 #include "lang/core/type_checker.h"
 
@@ -27,6 +28,12 @@ namespace VELK
         }
         RateDecomposer decomposer;
         decomposer.decompose(invariant);
+        // The parts are chained to the left, which can nest far deeper than the invariant
+        // itself: (i && x' == 1) && ((i && x' == 1) && ...) opens every conjunction.
+        if (decomposer.invariant.getDepth() > maxNestingDepth) {
+            handleError(invariant, deepExpressionMessage());
+            return;
+        }
         location.invariant = decomposer.invariant;
         location.costRate = decomposer.costRate;
         location.rates.splice(location.rates.begin(), decomposer.rates);

@@ -2,6 +2,8 @@
 
 #include "lang/core/type_checker.h"
 
+#include "lang/core/type_memo.h"
+
 namespace VELK
 {
     using namespace ExprKind;
@@ -403,9 +405,13 @@ namespace VELK
         for (int i = 0; i < e.getSize(); ++i) {
             subsPassed = checkExpression(e.get(i)) && subsPassed;
         }
-        if (!subsPassed) {
-            return false;
-        }
+        return subsPassed && applyRule(e);
+    }
+
+    // Kept out of checkExpression, which recurses once per level of the tree: the rules'
+    // locals would make every one of its frames several kilobytes large.
+    [[gnu::noinline]] bool TypeChecker::applyRule(expression_t& e)
+    {
         const Verdict verdict = ExpressionRules(*this).apply(e);
         switch (verdict.outcome) {
         case Verdict::Kept:
@@ -448,8 +454,23 @@ namespace VELK
 
     void TypeChecker::checkType(const type_t& t, bool restricted)
     {
+        TypeMemo<bool> checked;
+        checkTypeNode(t, restricted, checked);
+    }
+
+    void TypeChecker::checkTypeNode(const type_t& t, bool restricted, TypeMemo<bool>& checked)
+    {
         if (t == type_t()) {
             return;
+        }
+        // A struct shared by many fields (typedef struct { t a; t b; } u, nested) is checked
+        // once. What checking a node that is or wraps a struct reports does not depend on
+        // restricted, since a struct checks its fields as restricted either way.
+        if (checked.remembers(t)) {
+            if (checked.find(t) != nullptr) {
+                return;
+            }
+            checked.remember(t, true);
         }
         const type_t inner = t.size() > 0 ? t[0] : type_t();
         switch (t.getKind()) {
@@ -458,16 +479,16 @@ namespace VELK
             return;
         case TypeKind::CONST:
         case TypeKind::META:
-            checkType(inner, true);
+            checkTypeNode(inner, true, checked);
             return;
         case TypeKind::ARRAY: {
             const type_t size = t.size() > 1 ? t[1] : type_t();
             if (size.isKind(TypeKind::RANGE)) {
-                checkType(size, false);
+                checkTypeNode(size, false, checked);
             } else {
                 handleError(t, "Invalid array size");
             }
-            checkType(inner, restricted);
+            checkTypeNode(inner, restricted, checked);
             return;
         }
         case TypeKind::RANGE: {
@@ -480,36 +501,36 @@ namespace VELK
             return;
         }
         case TypeKind::LABEL:
-            checkType(inner, restricted);
+            checkTypeNode(inner, restricted, checked);
             return;
         case TypeKind::STRUCT:
             for (uint32_t i = 0; i < t.size(); ++i) {
-                checkType(t.subTypeAt(i), true);
+                checkTypeNode(t.subTypeAt(i), true, checked);
             }
             return;
         case TypeKind::REF:
             if (!isReferableType(t)) {
                 handleError(t, "Reference to this type not allowed");
             }
-            checkType(inner, restricted);
+            checkTypeNode(inner, restricted, checked);
             return;
         case TypeKind::URGENT:
             if (!t.isKind(TypeKind::LOCATION) && !t.isKind(TypeKind::CHANNEL)) {
                 handleError(t, "Prefix only allowed for locations and channels");
             }
-            checkType(inner, restricted);
+            checkTypeNode(inner, restricted, checked);
             return;
         case TypeKind::COMMITTED:
             if (!t.isKind(TypeKind::LOCATION)) {
                 handleError(t, "Prefix only allowed for locations");
             }
-            checkType(inner, restricted);
+            checkTypeNode(inner, restricted, checked);
             return;
         case TypeKind::BROADCAST:
             if (!t.isKind(TypeKind::CHANNEL)) {
                 handleError(t, "Prefix only allowed for channels");
             }
-            checkType(inner, restricted);
+            checkTypeNode(inner, restricted, checked);
             return;
         default:
             if (restricted) {

@@ -2,6 +2,10 @@
 
 #include "lang/core/type_checker.h"
 
+#include "lang/core/type_memo.h"
+
+#include <utility>
+
 namespace VELK
 {
     using namespace TypeKind;
@@ -40,6 +44,106 @@ namespace VELK
         }
 
         bool isTypeWrapper(int kind) { return kind == REF || kind == CONST || kind == META; }
+
+        // A type seen as the node below its outer prefixes and the set of the prefix kinds
+        // met on the way (one bit each). Every question that equivalence asks of a type
+        // depends on these two only: isKind finds a prefix kind wherever it stands, the other
+        // queries look through prefixes, and subTypeAt wraps the same prefixes around a child.
+        using PrefixedType = std::pair<type_t, unsigned>;
+
+        unsigned prefixBit(int kind)
+        {
+            switch (kind) {
+            case CONST: return 1;
+            case URGENT: return 2;
+            case COMMITTED: return 4;
+            case BROADCAST: return 8;
+            default: return 16;  // META
+            }
+        }
+
+        PrefixedType withoutPrefixes(const type_t& type)
+        {
+            PrefixedType seen{type, 0};
+            while (seen.first.isPrefix() && seen.first.size() > 0) {
+                seen.second |= prefixBit(seen.first.getKind());
+                seen.first = seen.first[0];
+            }
+            return seen;
+        }
+
+        // Structural equivalence. The answer for each pair of struct types is remembered:
+        // fields of typedef structs nested n levels deep share their types, and comparing them
+        // path by path would take 2^n steps. The pairs are keyed by withoutPrefixes, because
+        // subTypeAt makes a new prefix node around a field of a prefixed struct every time.
+        class Equivalence
+        {
+        public:
+            bool operator()(const type_t& a, const type_t& b)
+            {
+                if (a.isKind(INT) && b.isKind(INT)) {
+                    return !(hasRange(a) && hasRange(b)) || haveEqualBounds(a, b);
+                }
+                if ((a.isKind(BOOL) && b.isKind(BOOL)) || (a.isKind(CLOCK) && b.isKind(CLOCK))) {
+                    return true;
+                }
+                if (a.isKind(CHANNEL) && b.isKind(CHANNEL)) {
+                    return channelCapability(a) == channelCapability(b);
+                }
+                if (a.isKind(STRUCT) && b.isKind(STRUCT)) {
+                    return structsOnce(a, b);
+                }
+                if (a.isKind(ARRAY) && b.isKind(ARRAY)) {
+                    const type_t ia = indexType(a);
+                    const type_t ib = indexType(b);
+                    if (ia.isKind(INT) && ib.isKind(INT)) {
+                        // An index type without bounds cannot be shown to have the same size.
+                        return hasRange(ia) && hasRange(ib) && haveEqualBounds(ia, ib) &&
+                               (*this)(a.subType(), b.subType());
+                    }
+                    if (ia.isKind(SCALAR) && ib.isKind(SCALAR)) {
+                        return isSameScalarType(ia, ib) && (*this)(a.subType(), b.subType());
+                    }
+                    return false;
+                }
+                if (a.isKind(SCALAR) && b.isKind(SCALAR)) {
+                    return isSameScalarType(a, b);
+                }
+                return false;
+            }
+
+        private:
+            TypeMemo<bool, std::pair<PrefixedType, PrefixedType>> structAnswers;
+
+            bool structsOnce(const type_t& a, const type_t& b)
+            {
+                if (!structAnswers.remembers(a)) {
+                    return structs(a, b);
+                }
+                const auto key = std::make_pair(withoutPrefixes(a), withoutPrefixes(b));
+                if (const bool* known = structAnswers.find(key)) {
+                    return *known;
+                }
+                const bool answer = structs(a, b);
+                structAnswers.remember(key, answer);
+                return answer;
+            }
+
+            bool structs(const type_t& a, const type_t& b)
+            {
+                const uint32_t fields = a.getFieldCount();
+                if (fields != b.getFieldCount()) {
+                    return false;
+                }
+                for (uint32_t i = 0; i < fields; ++i) {
+                    if (a.getLabel(i) != b.getLabel(i) ||
+                        !(*this)(a.subTypeAt(i), b.subTypeAt(i))) {
+                        return false;
+                    }
+                }
+                return true;
+            }
+        };
     }
 
     bool isSameScalarType(const type_t& a, const type_t& b)
@@ -68,45 +172,7 @@ namespace VELK
 
     bool TypeChecker::areEquivalent(const type_t& a, const type_t& b) const
     {
-        if (a.isKind(INT) && b.isKind(INT)) {
-            return !(hasRange(a) && hasRange(b)) || haveEqualBounds(a, b);
-        }
-        if ((a.isKind(BOOL) && b.isKind(BOOL)) || (a.isKind(CLOCK) && b.isKind(CLOCK))) {
-            return true;
-        }
-        if (a.isKind(CHANNEL) && b.isKind(CHANNEL)) {
-            return channelCapability(a) == channelCapability(b);
-        }
-        if (a.isKind(STRUCT) && b.isKind(STRUCT)) {
-            const uint32_t fields = a.getFieldCount();
-            if (fields != b.getFieldCount()) {
-                return false;
-            }
-            for (uint32_t i = 0; i < fields; ++i) {
-                if (a.getLabel(i) != b.getLabel(i) ||
-                    !areEquivalent(a.subTypeAt(i), b.subTypeAt(i))) {
-                    return false;
-                }
-            }
-            return true;
-        }
-        if (a.isKind(ARRAY) && b.isKind(ARRAY)) {
-            const type_t ia = indexType(a);
-            const type_t ib = indexType(b);
-            if (ia.isKind(INT) && ib.isKind(INT)) {
-                // An index type without bounds cannot be shown to have the same size.
-                return hasRange(ia) && hasRange(ib) && haveEqualBounds(ia, ib) &&
-                       areEquivalent(a.subType(), b.subType());
-            }
-            if (ia.isKind(SCALAR) && ib.isKind(SCALAR)) {
-                return isSameScalarType(ia, ib) && areEquivalent(a.subType(), b.subType());
-            }
-            return false;
-        }
-        if (a.isKind(SCALAR) && b.isKind(SCALAR)) {
-            return isSameScalarType(a, b);
-        }
-        return false;
+        return Equivalence()(a, b);
     }
 
     bool TypeChecker::areEqCompatible(const type_t& a, const type_t& b) const

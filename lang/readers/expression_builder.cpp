@@ -1,5 +1,8 @@
+// The builder of types, scopes and expressions: stacks, name resolution and the callbacks.
+
 #include "lang/readers/expression_builder.h"
 
+#include "lang/core/nesting_limit.h"
 #include "lang/readers/expression_builder_dependencies.h"
 
 #include <boost/format.hpp>
@@ -107,6 +110,25 @@ expression_t ExpressionBuilder::popExpression()
     expression_t top = expressions.back();
     expressions.pop();
     return top;
+}
+
+// Every operation that makes a node from nodes already built checks the depth of its result:
+// the parser's stack bounds only the nesting that is written out (parentheses, prefix
+// operators), not left-associative chains such as 1 + 1 + ... + 1 or a[0][0]...[0], nor types
+// built from typedef names, and every walk over the tree recurses once per level.
+void ExpressionBuilder::pushBounded(const expression_t& expression)
+{
+    expressions.push(expression);
+    checkTopDepth();
+}
+
+void ExpressionBuilder::checkTopDepth()
+{
+    expression_t& top = expressions.back();
+    if (top.getDepth() > maxNestingDepth) {
+        top = makeConstant(0);
+        throw TypeException(deepExpressionMessage());
+    }
 }
 
 frame_t ExpressionBuilder::pushScope()
@@ -229,6 +251,10 @@ void ExpressionBuilder::typeName(int prefix, const char* name)
     if (resolve(name, symbol) && symbol.getType().getKind() == TypeKind::DEF) {
         const type_t defined = symbol.getType()[0];
         const type_t labelled = type_t::createLabel(defined, symbol.getName(), currentRange());
+        if (labelled.getDepth() > maxNestingDepth) {
+            typeStack.push_back(type_t::makeLeaf(TypeKind::VOID, noPosition));
+            throw TypeException(deepTypeMessage());
+        }
         typeStack.push_back(applyPrefix(prefix, labelled));
         return;
     }
@@ -256,7 +282,7 @@ void ExpressionBuilder::exprId(const char* name)
 {
     symbol_t symbol;
     if (resolve(name, symbol)) {
-        expressions.push(expression_t::createIdentifier(symbol, currentRange()));
+        pushBounded(expression_t::createIdentifier(symbol, currentRange()));
         return;
     }
     exprFalse();
@@ -282,8 +308,7 @@ void ExpressionBuilder::exprArray()
     const type_t arrayType = array.getType();
     const type_t element = arrayType.isKind(TypeKind::ARRAY) ? arrayType.subType() : type_t();
     expressions.pop(2);
-    expressions.push(expression_t::createBinary(ExprKind::ARRAY, array, index, currentRange(),
-                                                element));
+    pushBounded(expression_t::createBinary(ExprKind::ARRAY, array, index, currentRange(), element));
 }
 
 void ExpressionBuilder::exprAssignment(int kind)
@@ -291,8 +316,7 @@ void ExpressionBuilder::exprAssignment(int kind)
     const expression_t left = expressions[1];
     const expression_t right = expressions[0];
     expressions.pop(2);
-    expressions.push(expression_t::createBinary(kind, left, right, currentRange(),
-                                                left.getType()));
+    pushBounded(expression_t::createBinary(kind, left, right, currentRange(), left.getType()));
 }
 
 void ExpressionBuilder::exprBinary(int kind)
@@ -300,7 +324,7 @@ void ExpressionBuilder::exprBinary(int kind)
     const expression_t left = expressions[1];
     const expression_t right = expressions[0];
     expressions.pop(2);
-    expressions.push(expression_t::createBinary(kind, left, right, currentRange()));
+    pushBounded(expression_t::createBinary(kind, left, right, currentRange()));
 }
 
 void ExpressionBuilder::exprComma()
@@ -308,8 +332,8 @@ void ExpressionBuilder::exprComma()
     const expression_t left = expressions[1];
     const expression_t right = expressions[0];
     expressions.pop(2);
-    expressions.push(expression_t::createBinary(ExprKind::COMMA, left, right, currentRange(),
-                                                right.getType()));
+    pushBounded(expression_t::createBinary(ExprKind::COMMA, left, right, currentRange(),
+                                           right.getType()));
 }
 
 void ExpressionBuilder::exprInlineIf()
@@ -318,8 +342,8 @@ void ExpressionBuilder::exprInlineIf()
     const expression_t whenTrue = expressions[1];
     const expression_t whenFalse = expressions[0];
     expressions.pop(3);
-    expressions.push(expression_t::createTernary(ExprKind::INLINE_IF, condition, whenTrue,
-                                                 whenFalse, currentRange(), whenTrue.getType()));
+    pushBounded(expression_t::createTernary(ExprKind::INLINE_IF, condition, whenTrue, whenFalse,
+                                            currentRange(), whenTrue.getType()));
 }
 
 void ExpressionBuilder::exprTernary(int kind, bool firstIsTrue)
@@ -329,13 +353,14 @@ void ExpressionBuilder::exprTernary(int kind, bool firstIsTrue)
     const expression_t second = expressions[1];
     const expression_t third = expressions[0];
     expressions.pop(count);
-    expressions.push(expression_t::createTernary(kind, first, second, third, currentRange()));
+    pushBounded(expression_t::createTernary(kind, first, second, third, currentRange()));
 }
 
 void ExpressionBuilder::replaceTop(int kind, const type_t& type)
 {
     expression_t& top = expressions.back();
     top = expression_t::createUnary(kind, top, currentRange(), type);
+    checkTopDepth();
 }
 
 void ExpressionBuilder::exprPostIncrement()
@@ -403,7 +428,7 @@ void ExpressionBuilder::exprCallEnd(int nargs)
         handleError("Function expected");
         result = makeConstant(0);
     }
-    expressions.push(result);
+    pushBounded(result);
 }
 
 // P(a, b) of a process with free parameters becomes P[a][b], indexed by the free parameters.
@@ -457,6 +482,7 @@ void ExpressionBuilder::exprDot(const char* field)
     const uint32_t member = static_cast<uint32_t>(index);
     const type_t memberType = isStruct ? type.subTypeAt(member) : processMemberType(top, member);
     top = expression_t::createDot(top, index, currentRange(), memberType);
+    checkTopDepth();
 }
 
 // The type of member i of a process, specific to that process: a location reads as a
@@ -498,6 +524,7 @@ void ExpressionBuilder::quantifierEnd(int kind)
     body = expression_t::createBinary(kind, expression_t::createIdentifier(variable, currentRange()),
                                       body, currentRange());
     popScope();
+    checkTopDepth();
 }
 
 void ExpressionBuilder::exprForAllBegin(const char* name)

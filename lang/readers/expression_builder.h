@@ -1,3 +1,5 @@
+// The builder of types, scopes and expressions, the base of every real builder.
+
 #ifndef QUORVA_LANG_READERS_EXPRESSION_BUILDER_H
 #define QUORVA_LANG_READERS_EXPRESSION_BUILDER_H
 
@@ -85,10 +87,12 @@ public:
     void typeVoid() override;
     /// A new scalar set over [0, size - 1] with its own "#scalarset" label.
     void typeScalar(int prefix) override;
-    /// Throws TypeException after pushing void when name is no typedef.
+    /// Throws TypeException after pushing void when name is no typedef, or when the type it
+    /// names nests deeper than maxNestingDepth.
     void typeName(int prefix, const char* name) override;
 
-    // Expressions.
+    // Expressions. An operation whose result nests deeper than maxNestingDepth leaves the
+    // constant 0 in its place and throws TypeException (checkTopDepth).
     void exprFalse() override;
     void exprTrue() override;
     /// Throws TypeException after pushing false when name is unknown.
@@ -136,6 +140,12 @@ protected:
     expression_t popExpression();
     /// type under a const prefix without position, or type itself when it is already const.
     static type_t constOf(const type_t& type);
+    /// Pushes expression and checks its depth (checkTopDepth).
+    void pushBounded(const expression_t& expression);
+    /// When the top expression nests deeper than maxNestingDepth, replaces it by the constant
+    /// 0 and throws TypeException with the error, which the parser reports at the current
+    /// range.
+    void checkTopDepth();
     /// Pushes a new scope whose parent is the current one and answers it.
     frame_t pushScope();
     /// Pops the current scope; throws std::logic_error when only the global frame is left.

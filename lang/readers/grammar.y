@@ -67,13 +67,33 @@ static void velk_error(const char* message);
         }                                                            \
     } while (0)
 
-// The empty range of texts that have none.
+using VELK::Construct;
+
+// The empty range of an else-less if's missing else part.
 static const VELK::SourceRange noRange = {0, -1};
+
+// The range from the end of symbol a to the end of symbol b: a construct whose text starts
+// right after a, such as the contents of braces.
+#define AFTER(a, b) (VELK::SourceRange{(a).end, (b).end})
 }
 
+/* The start token, and with it whatever is reported before any text is read (an empty text's
+ * syntax error), takes the empty range at the start of the text. Every parse begins with no
+ * construct open on the builder. */
 %initial-action {
-    @$ = noRange;
+    @$ = VELK::textStart();
+    VELK::clearConstructs();
 }
+
+/* The heads below begin a construct on the builder (a function, a block, a loop, a template,
+ * an edge, an instantiation, a quantifier, a state-set query). When recovery from a syntax
+ * error, or giving up, drops a head from the stack, its construct is ended on the builder
+ * there, so that the builder's blocks and scopes stay in step with the parse: a block left
+ * open by "void f(){for(j:int){{int;}}}" made the loop's end take the wrong statement. */
+%destructor { VELK::abandonConstruct($$.number, @$); }
+    FunctionHead BlockHead IterationHead ProcessHead OldProcessHead EdgeHead OldEdgeHead
+    ShorthandEdgeHead OldShorthandEdgeHead InstantiationHead ForAllHead ExistsHead
+    StateQueryHead
 
 /* The token symbols, in the order in which syntax errors list the expected ones. */
 %token T_ASSIGNMENT T_ASSPLUS T_ASSMINUS T_ASSMULT T_ASSDIV T_ASSMOD T_ASSOR T_ASSAND
@@ -162,10 +182,17 @@ Instantiations:
     ;
 
 Instantiation:
+      InstantiationHead ArgList ')' ';'
+          { const VELK::OpenConstruct instance = VELK::endConstruct($1.number);
+            CALL(@1, @4, instantiationEnd(instance.first.name, instance.number,
+                                          instance.second.name, $2.number)); }
+    ;
+
+InstantiationHead:
       NonTypeId OptionalInstanceParameterList T_ASSIGNMENT NonTypeId '('
-          { CALL(@1, @4, instantiationBegin($1.name, $2.number, $4.name)); }
-      ArgList ')' ';'
-          { CALL(@1, @9, instantiationEnd($1.name, $2.number, $4.name, $7.number)); }
+          { CALL(@1, @4, instantiationBegin($1.name, $2.number, $4.name));
+            $$.number = VELK::beginConstruct(Construct::INSTANTIATION, $1.name,
+                                              $4.name, $2.number); }
     ;
 
 OptionalInstanceParameterList:
@@ -250,10 +277,14 @@ Declarations:
     ;
 
 FunctionDecl:
+      FunctionHead BlockLocalDeclList StatementList '}'
+          { VELK::endConstruct($1.number); CALL(@4, @4, declFuncEnd()); }
+    ;
+
+FunctionHead:
       Type Id OptionalParameterList '{'
-          { CALL(@1, @2, declFuncBegin($2.name)); }
-      BlockLocalDeclList StatementList '}'
-          { CALL(@8, @8, declFuncEnd()); }
+          { CALL(@1, @2, declFuncBegin($2.name));
+            $$.number = VELK::beginConstruct(Construct::FUNCTION); }
     ;
 
 OptionalParameterList:
@@ -306,18 +337,24 @@ FieldInit:
     | Initializer                       { CALL(@1, @1, declFieldInit("")); }
     ;
 
+/* The value before each ArrayDecl2 ($0 in its rules) is the number of index types that the
+ * "[" type "]" dimensions to its left in the same declarator have left on the type stack. It
+ * is carried along the declarator rather than kept in one counter, because a struct inside an
+ * index type has declarators of its own: with one counter, "int a[int[0,1]][struct{int b[3];}]"
+ * restarted it and the first dimension asked for an element type below the stack. */
 ArrayDecl:
-                                        { VELK::arrayDepth() = 0; }
+                                        { $$.number = 0; }
       ArrayDecl2
     ;
 
 ArrayDecl2:
       %empty
-    | '[' Expression ']' ArrayDecl2     { CALL(@1, @3, typeArrayOfSize(VELK::arrayDepth())); }
-    | '[' Type ']'                      { ++VELK::arrayDepth(); }
-      ArrayDecl2                        { CALL(@1, @3, typeArrayOfType(VELK::arrayDepth()));
-                                          --VELK::arrayDepth(); }
-    | '[' error ']' ArrayDecl2
+    | '[' Expression ']'                { $$.number = $0.number; }
+      ArrayDecl2                        { CALL(@1, @3, typeArrayOfSize($0.number)); }
+    | '[' Type ']'                      { $$.number = $0.number + 1; }
+      ArrayDecl2                        { CALL(@1, @3, typeArrayOfType($4.number)); }
+    | '[' error ']'                     { $$.number = $0.number; }
+      ArrayDecl2
     ;
 
 TypeDecl:
@@ -404,10 +441,14 @@ TypePrefix:
 /* Processes in the new syntax. */
 
 ProcDecl:
+      ProcessHead ProcBody '}'
+          { VELK::endConstruct($1.number); CALL(@2, @3, procEnd()); }
+    ;
+
+ProcessHead:
       T_PROCESS Id OptionalParameterList '{'
-          { CALL(@1, @4, procBegin($2.name)); }
-      ProcBody '}'
-          { CALL(@6, @7, procEnd()); }
+          { CALL(@1, @4, procBegin($2.name));
+            $$.number = VELK::beginConstruct(Construct::PROCESS); }
     ;
 
 ProcBody:
@@ -454,26 +495,38 @@ TransitionList:
     ;
 
 Transition:
-      NonTypeId T_ARROW NonTypeId '{'
-          { CALL(@1, @3, procEdgeBegin($1.name, $3.name, true)); }
-      Select Guard Sync Assign '}'
-          { VELK::setPreviousSource($1.name); CALL(@1, @8, procEdgeEnd($1.name, $3.name)); }
-    | NonTypeId T_UNCONTROL_ARROW NonTypeId '{'
-          { CALL(@1, @3, procEdgeBegin($1.name, $3.name, false)); }
-      Select Guard Sync Assign '}'
-          { VELK::setPreviousSource($1.name); CALL(@1, @8, procEdgeEnd($1.name, $3.name)); }
+      EdgeHead Select Guard Sync Assign '}'
+          { const VELK::OpenConstruct edge = VELK::endConstruct($1.number);
+            VELK::setPreviousSource(edge.first.name);
+            CALL(@1, @6, procEdgeEnd(edge.first.name, edge.second.name)); }
     ;
 
 TransitionOpt:
-      T_ARROW NonTypeId '{'
-          { CALL(@1, @2, procEdgeBegin(VELK::previousSource(), $2.name, true)); }
-      Select Guard Sync Assign '}'
-          { CALL(@1, @7, procEdgeEnd(VELK::previousSource(), $2.name)); }
-    | T_UNCONTROL_ARROW NonTypeId '{'
-          { CALL(@1, @2, procEdgeBegin(VELK::previousSource(), $2.name, false)); }
-      Select Guard Sync Assign '}'
-          { CALL(@1, @7, procEdgeEnd(VELK::previousSource(), $2.name)); }
+      ShorthandEdgeHead Select Guard Sync Assign '}'
+          { const VELK::OpenConstruct edge = VELK::endConstruct($1.number);
+            CALL(@1, @6, procEdgeEnd(edge.first.name, edge.second.name)); }
     | Transition
+    ;
+
+EdgeHead:
+      NonTypeId T_ARROW NonTypeId '{'
+          { CALL(@1, @3, procEdgeBegin($1.name, $3.name, true));
+            $$.number = VELK::beginConstruct(Construct::EDGE, $1.name, $3.name); }
+    | NonTypeId T_UNCONTROL_ARROW NonTypeId '{'
+          { CALL(@1, @3, procEdgeBegin($1.name, $3.name, false));
+            $$.number = VELK::beginConstruct(Construct::EDGE, $1.name, $3.name); }
+    ;
+
+/* A transition that omits its source: it leaves from the source of the last complete one. */
+ShorthandEdgeHead:
+      T_ARROW NonTypeId '{'
+          { CALL(@1, @2, procEdgeBegin(VELK::previousSource(), $2.name, true));
+            $$.number =
+                VELK::beginConstruct(Construct::EDGE, VELK::previousSource(), $2.name); }
+    | T_UNCONTROL_ARROW NonTypeId '{'
+          { CALL(@1, @2, procEdgeBegin(VELK::previousSource(), $2.name, false));
+            $$.number =
+                VELK::beginConstruct(Construct::EDGE, VELK::previousSource(), $2.name); }
     ;
 
 Select:
@@ -541,9 +594,14 @@ UStateList:
 /* Blocks and statements. */
 
 Block:
-      '{'                               { CALL(@1, @1, blockBegin()); }
-      BlockLocalDeclList StatementList '}'
-                                        { CALL(@2, @4, blockEnd()); }
+      BlockHead BlockLocalDeclList StatementList '}'
+          { VELK::endConstruct($1.number); CALL(AFTER(@1, @1), @3, blockEnd()); }
+    ;
+
+BlockHead:
+      '{'
+          { CALL(@1, @1, blockBegin());
+            $$.number = VELK::beginConstruct(Construct::BLOCK); }
     ;
 
 BlockLocalDeclList:
@@ -566,10 +624,9 @@ Statement:
           { CALL(@1, @8, forBegin()); }
       Statement
           { CALL(@9, @9, forEnd()); }
-    | T_FOR '(' Id ':' Type ')'
-          { CALL(@1, @6, iterationBegin($3.name)); }
-      Statement
-          { CALL(@7, @7, iterationEnd($3.name)); }
+    | IterationHead Statement
+          { const VELK::OpenConstruct loop = VELK::endConstruct($1.number);
+            CALL(AFTER(@1, @1), AFTER(@1, @1), iterationEnd(loop.first.name)); }
     | T_FOR '(' error ')' Statement
     | T_WHILE '('
           { CALL(@1, @2, whileBegin()); }
@@ -592,6 +649,12 @@ Statement:
     | T_RETURN Expression ';'           { CALL(@1, @3, returnStatement(true)); }
     | T_RETURN ';'                      { CALL(@1, @2, returnStatement(false)); }
     | T_ASSERT Expression ';'           { CALL(@1, @2, assertStatement()); }
+    ;
+
+IterationHead:
+      T_FOR '(' Id ':' Type ')'
+          { CALL(@1, @6, iterationBegin($3.name));
+            $$.number = VELK::beginConstruct(Construct::ITERATION, $3.name); }
     ;
 
 ElsePart:
@@ -674,10 +737,12 @@ Expression:
     | T_KW_NOT Expression               { CALL(@1, @2, exprUnary(30)); }
     | Expression T_MIN Expression       { CALL(@1, @3, exprBinary(12)); }
     | Expression T_MAX Expression       { CALL(@1, @3, exprBinary(13)); }
-    | T_FORALL '(' Id ':' Type ')'      { CALL(@1, @6, exprForAllBegin($3.name)); }
-      Expression %prec T_FORALL         { CALL(@1, @8, exprForAllEnd($3.name)); }
-    | T_EXISTS '(' Id ':' Type ')'      { CALL(@1, @6, exprExistsBegin($3.name)); }
-      Expression %prec T_EXISTS         { CALL(@1, @8, exprExistsEnd($3.name)); }
+    | ForAllHead Expression %prec T_FORALL
+          { const VELK::OpenConstruct quantifier = VELK::endConstruct($1.number);
+            CALL(@1, @2, exprForAllEnd(quantifier.first.name)); }
+    | ExistsHead Expression %prec T_EXISTS
+          { const VELK::OpenConstruct quantifier = VELK::endConstruct($1.number);
+            CALL(@1, @2, exprExistsEnd(quantifier.first.name)); }
     | Assignment
     | T_AF Expression                   { CALL(@1, @2, exprUnary(62)); }
     | T_AG Expression                   { CALL(@1, @2, exprUnary(63)); }
@@ -700,6 +765,18 @@ Expression:
                                         { CALL(@1, @7, exprTernary(65, false)); }
     | 'A' '{' Expression '}' '[' Expression 'W' Expression ']'
                                         { CALL(@1, @7, exprTernary(66, false)); }
+    ;
+
+ForAllHead:
+      T_FORALL '(' Id ':' Type ')'
+          { CALL(@1, @6, exprForAllBegin($3.name));
+            $$.number = VELK::beginConstruct(Construct::FORALL, $3.name); }
+    ;
+
+ExistsHead:
+      T_EXISTS '(' Id ':' Type ')'
+          { CALL(@1, @6, exprExistsBegin($3.name));
+            $$.number = VELK::beginConstruct(Construct::EXISTS, $3.name); }
     ;
 
 /* One action shared by both forms of a call, so that the form that recovers from an error
@@ -775,17 +852,26 @@ OldConstDeclId:
     ;
 
 OldProcDecl:
-      T_PROCESS Id OldProcParams '{'    { CALL(@1, @4, procBegin($2.name)); }
-      OldProcBody '}'                   { CALL(@5, @6, procEnd()); }
+      OldProcessHead OldProcBody '}'
+          { VELK::endConstruct($1.number); CALL(@2, @3, procEnd()); }
+    ;
+
+OldProcessHead:
+      T_PROCESS Id OldProcParams '{'
+          { CALL(@1, @4, procBegin($2.name));
+            $$.number = VELK::beginConstruct(Construct::PROCESS); }
     | T_PROCESS Id OldProcParams error '{'
-                                        { CALL(@1, @5, procBegin($2.name)); }
-      OldProcBody '}'                   { CALL(@6, @7, procEnd()); }
-    | T_PROCESS Id error '{'            { CALL(@1, @4, procBegin($2.name)); }
-      OldProcBody '}'                   { CALL(@5, @6, procEnd()); }
-    | T_PROCESS error '{'               { CALL(@1, @3, procBegin("_")); }
-      OldProcBody '}'                   { CALL(@4, @5, procEnd()); }
-    | T_PROCESS Id '{'                  { CALL(@1, @3, procBegin($2.name)); }
-      OldProcBody '}'                   { CALL(@4, @5, procEnd()); }
+          { CALL(@1, @5, procBegin($2.name));
+            $$.number = VELK::beginConstruct(Construct::PROCESS); }
+    | T_PROCESS Id error '{'
+          { CALL(@1, @4, procBegin($2.name));
+            $$.number = VELK::beginConstruct(Construct::PROCESS); }
+    | T_PROCESS error '{'
+          { CALL(@1, @3, procBegin("_"));
+            $$.number = VELK::beginConstruct(Construct::PROCESS); }
+    | T_PROCESS Id '{'
+          { CALL(@1, @3, procBegin($2.name));
+            $$.number = VELK::beginConstruct(Construct::PROCESS); }
     ;
 
 OldProcParams:
@@ -857,18 +943,30 @@ OldTransitionList:
     ;
 
 OldTransition:
-      NonTypeId T_ARROW NonTypeId '{'
-          { CALL(@1, @3, procEdgeBegin($1.name, $3.name, true)); }
-      OldGuard Sync Assign '}'
-          { VELK::setPreviousSource($1.name); CALL(@1, @8, procEdgeEnd($1.name, $3.name)); }
+      OldEdgeHead OldGuard Sync Assign '}'
+          { const VELK::OpenConstruct edge = VELK::endConstruct($1.number);
+            VELK::setPreviousSource(edge.first.name);
+            CALL(@1, @5, procEdgeEnd(edge.first.name, edge.second.name)); }
     ;
 
 OldTransitionOpt:
-      T_ARROW NonTypeId '{'
-          { CALL(@1, @2, procEdgeBegin(VELK::previousSource(), $2.name, true)); }
-      OldGuard Sync Assign '}'
-          { CALL(@1, @7, procEdgeEnd(VELK::previousSource(), $2.name)); }
+      OldShorthandEdgeHead OldGuard Sync Assign '}'
+          { const VELK::OpenConstruct edge = VELK::endConstruct($1.number);
+            CALL(@1, @5, procEdgeEnd(edge.first.name, edge.second.name)); }
     | OldTransition
+    ;
+
+OldEdgeHead:
+      NonTypeId T_ARROW NonTypeId '{'
+          { CALL(@1, @3, procEdgeBegin($1.name, $3.name, true));
+            $$.number = VELK::beginConstruct(Construct::EDGE, $1.name, $3.name); }
+    ;
+
+OldShorthandEdgeHead:
+      T_ARROW NonTypeId '{'
+          { CALL(@1, @2, procEdgeBegin(VELK::previousSource(), $2.name, true));
+            $$.number =
+                VELK::beginConstruct(Construct::EDGE, VELK::previousSource(), $2.name); }
     ;
 
 OldGuard:
@@ -921,9 +1019,14 @@ Property:
 
 OptStateQuery:
       %empty
-    | T_INIT                            { CALL(@1, @1, ssQueryBegin()); }
-      BlockLocalDeclList T_TRANS StatementList T_RESULTSET ExprList ';'
-                                        { CALL(@1, @2, ssQueryEnd()); }
+    | StateQueryHead BlockLocalDeclList T_TRANS StatementList T_RESULTSET ExprList ';'
+          { VELK::endConstruct($1.number); CALL(@1, @1, ssQueryEnd()); }
+    ;
+
+StateQueryHead:
+      T_INIT
+          { CALL(@1, @1, ssQueryBegin());
+            $$.number = VELK::beginConstruct(Construct::STATE_QUERY); }
     ;
 
 %%

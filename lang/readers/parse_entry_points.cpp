@@ -7,6 +7,9 @@
 #include "lang/readers/system_builder.h"
 #include "lang/readers/xml_reader.h"
 
+#include <stdexcept>
+#include <string>
+
 namespace VELK {
 
 namespace {
@@ -17,11 +20,28 @@ void checkSystem(TimedAutomataSystem* system)
     system->accept(checker);
 }
 
+// Runs read; a broken invariant of the builders that the text provoked, a fault of the
+// readers, becomes an error of the model instead of leaving the entry. It can only arise
+// inside a parse, after the parse recorded its text's start, so the error has a position.
+// Answers whether read returned without such a fault.
+template <typename Read>
+bool readGuarded(ExpressionBuilder& builder, Read read)
+{
+    try {
+        read();
+        return true;
+    } catch (const std::logic_error& fault) {
+        builder.handleError(std::string("Internal error: ") + fault.what());
+        return false;
+    }
+}
+
 template <typename Source, typename Reader>
 int readXMLSystem(Source source, TimedAutomataSystem* system, bool newSyntax, Reader read)
 {
     SystemBuilder builder(system);
-    const int result = read(source, &builder, newSyntax);
+    int result = 0;
+    readGuarded(builder, [&] { result = read(source, &builder, newSyntax); });
     if (result == 0 && !system->hasErrors()) {
         checkSystem(system);
     }
@@ -33,7 +53,7 @@ bool readTextSystem(Source source, TimedAutomataSystem* system, bool newSyntax, 
 {
     SystemBuilder builder(system);
     // A parser that gives up has reported its syntax error in the system.
-    parse(source, &builder, newSyntax);
+    readGuarded(builder, [&] { parse(source, &builder, newSyntax); });
     if (!system->hasErrors()) {
         checkSystem(system);
     }
@@ -66,7 +86,11 @@ expression_t parseExpression(const char* text, TimedAutomataSystem* system, bool
 {
     ExpressionBuilder builder(system);
     continuePositionsAfter(system->getLastPosition());
-    parseModelFragment(text, &builder, newSyntax, PART_EXPRESSION, "");
+    if (!readGuarded(builder, [&] {
+            parseModelFragment(text, &builder, newSyntax, PART_EXPRESSION, "");
+        })) {
+        return expression_t();
+    }
     ExpressionBuilder::ExpressionStack& parsed = builder.getExpressions();
     expression_t result = parsed.empty() ? expression_t() : parsed.back();
     if (!system->hasErrors() && !result.empty()) {

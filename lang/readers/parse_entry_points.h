@@ -3,7 +3,9 @@
 
 // The front door of the model-language library: read a model (or one expression) into a
 // system and type-check it when the read left no errors. Problems in the model are recorded
-// in the system's error and warning lists, never returned. Only one entry runs at a time.
+// in the system's error and warning lists, never returned; so is a broken invariant of the
+// readers that a text provoked (a std::logic_error), as an internal error that ends the read.
+// Only one entry runs at a time.
 
 #include "lang/core/expression.h"
 #include "lang/core/system.h"

@@ -75,18 +75,27 @@ int reportScannerFailure(ParserBuilder* builder, const TypeException& failure)
     return -1;
 }
 
-int runParser(ParserBuilder* builder, int syntax, int startToken, const std::string& path)
+int runParser(ParserBuilder* builder, int syntax, ModelPart part, int startToken,
+              const std::string& path)
 {
     ParseState& state = parseState();
     state.syntax = syntax;
     state.startToken = startToken;
     InstalledBuilder installed(builder);
+    // A query read against model A after model B restarted the counter would otherwise
+    // record positions below A's: "Positions must be monotonically increasing".
+    continuePositionsAfterModelOf(builder);
     newPath(builder, path);
+    int result = 0;
     try {
-        return velk_parse() == 0 ? 0 : -1;
+        result = velk_parse() == 0 ? 0 : -1;
     } catch (const TypeException& failure) {
-        return reportScannerFailure(builder, failure);
+        result = reportScannerFailure(builder, failure);
     }
+    if (auto* hooks = dynamic_cast<ModelTextHooks*>(builder)) {
+        hooks->textEnded(part);
+    }
+    return result;
 }
 
 template <typename Source>
@@ -140,7 +149,7 @@ int runModelParser(ParserBuilder* builder, bool newSyntax, ModelPart part,
         resetPositions();
     }
     const int syntax = newSyntax ? SYNTAX_NEW_MODEL_TEXT : SYNTAX_OLD_MODEL_TEXT;
-    return runParser(builder, syntax, startTokenOf(part, newSyntax), path);
+    return runParser(builder, syntax, part, startTokenOf(part, newSyntax), path);
 }
 
 int parsePropertyText(const char* text, ParserBuilder* builder, bool newSyntax)
@@ -157,7 +166,7 @@ int runPropertyParser(ParserBuilder* builder, bool newSyntax)
 {
     ensureNoParseIsRunning();
     const int syntax = newSyntax ? SYNTAX_NEW_PROPERTY_TEXT : SYNTAX_OLD_PROPERTY_TEXT;
-    return runParser(builder, syntax, T_PROPERTY, "");
+    return runParser(builder, syntax, PART_PROPERTY, T_PROPERTY, "");
 }
 
 } // namespace VELK

@@ -1,6 +1,7 @@
 #ifndef QUORVA_LANG_READERS_PARSER_H
 #define QUORVA_LANG_READERS_PARSER_H
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -27,11 +28,31 @@ enum ModelPart {
     PART_PROCESS = 14
 };
 
+/// Offered, besides the callbacks, by a builder that fills a model (every statement builder
+/// does). The parse entries place each text after the positions that model holds already, so
+/// that a text parsed against a model read earlier never records a position below them even
+/// when another model restarted the counter since; they tell the builder where each text ends,
+/// so that what a text cut short by a syntax error left pending goes with it; and the parser
+/// tells it when a function it ends had the rest of its body cut short.
+class ModelTextHooks
+{
+public:
+    virtual ~ModelTextHooks() = default;
+    /// The last position the model has recorded; 0 when it has none.
+    virtual uint32_t lastModelPosition() const = 0;
+    /// A text of the part has been parsed into the builder, completely or not.
+    virtual void textEnded(ModelPart part) = 0;
+    /// The function being built lost the rest of its body to a syntax error; the declFuncEnd
+    /// that follows ends it without judging the body.
+    virtual void functionCutShort() = 0;
+};
+
 // The entries below return 0 when the parser accepted its input and -1 when it gave up after
 // a syntax error or ran out of stack; errors inside the text are reported to the builder and
 // do not change the result. A failure of the scanner is reported to the builder as an error
 // and gives -1. Exceptions of the builder other than TypeException reach the caller. Only one
 // parse runs at a time: starting one from inside a builder callback throws std::logic_error.
+// A builder that offers ModelTextHooks has every text placed after its model's positions.
 // Text, stream and builder must not be null.
 
 /// Parses a whole model given as a zero-terminated text (part 0, empty path).

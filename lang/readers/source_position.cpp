@@ -1,6 +1,7 @@
 #include "lang/readers/source_position.h"
 
 #include "lang/readers/parse_state.h"
+#include "lang/readers/parser.h"
 #include "lang/readers/parser_builder.h"
 
 namespace VELK {
@@ -27,6 +28,14 @@ void continuePositionsAfter(uint32_t position)
     ParseState& state = parseState();
     if (state.position < position) {
         state.position = position;
+    }
+}
+
+void continuePositionsAfterModelOf(ParserBuilder* builder)
+{
+    const auto* hooks = dynamic_cast<const ModelTextHooks*>(builder);
+    if (hooks != nullptr) {
+        continuePositionsAfter(hooks->lastModelPosition());
     }
 }
 

@@ -17,6 +17,10 @@ void resetPositions();
 /// even when another model restarted the counter since.
 void continuePositionsAfter(uint32_t position);
 
+/// continuePositionsAfter the last position of the builder's model, when the builder offers
+/// ModelTextHooks.
+void continuePositionsAfterModelOf(ParserBuilder* builder);
+
 /// Starts a new text: line 1, offset 0, the global position advanced by one, the given path;
 /// reports that start to the builder with addPosition.
 void newPath(ParserBuilder* builder, const std::string& path);

@@ -56,6 +56,47 @@ Statement* StatementBuilder::takeLastStatement()
     return topBlock().popStatement();
 }
 
+void StatementBuilder::popScopesThrough(const frame_t& frame)
+{
+    // Scopes opened inside and left open (a quantifier cut short by a syntax error) go too.
+    if (std::find(scopes.begin() + 1, scopes.end(), frame) == scopes.end()) {
+        return;
+    }
+    while (scopes.back() != frame) {
+        popScope();
+    }
+    popScope();
+}
+
+// Text boundaries.
+
+uint32_t StatementBuilder::lastModelPosition() const
+{
+    return system->getLastPosition();
+}
+
+void StatementBuilder::textEnded(ModelPart part)
+{
+    // Parameters left by "void f(int a" in one declaration would otherwise become those of
+    // the next template or function.
+    if (part != PART_PARAMETERS) {
+        params = frame_t::createFrame();
+    }
+    typeStack.clear();
+    fieldTypes.clear();
+    fieldNames.clear();
+    const bool leavesExpression =
+        part == PART_INVARIANT || part == PART_EXPRESSION || part == PART_EXPRESSION_LIST;
+    if (!leavesExpression) {
+        expressions.pop(expressions.size());
+    }
+}
+
+void StatementBuilder::functionCutShort()
+{
+    bodyCutShort = currentFunction != nullptr;
+}
+
 // Array types.
 
 void StatementBuilder::typeArrayOfSize(int depth)
@@ -222,7 +263,13 @@ void StatementBuilder::declFuncEnd()
         return;
     }
     BlockStatement* body = currentFunction->body;
-    // Blocks and scopes left open after a syntax error.
+    // Loops, blocks and scopes left open after a syntax error; a loop keeps no null body.
+    for (IterationStatement* loop : loops) {
+        if (loop->body == nullptr) {
+            loop->body = new EmptyStatement();
+        }
+    }
+    loops.clear();
     while (!blocks.empty() && blocks.back() != body) {
         delete blocks.back();
         blocks.pop_back();
@@ -232,9 +279,10 @@ void StatementBuilder::declFuncEnd()
     }
 
     const type_t result = currentFunction->uid.getType()[0];
-    if (!result.isKind(TypeKind::VOID) && !body->returns()) {
+    if (!bodyCutShort && !result.isKind(TypeKind::VOID) && !body->returns()) {
         handleError("Return statement expected");
     }
+    bodyCutShort = false;
     if (!blocks.empty()) {
         blocks.pop_back();
     }
@@ -281,22 +329,28 @@ void StatementBuilder::iterationBegin(const char* name)
 {
     const type_t type = constOf(popType());
     const frame_t frame = pushScope();
+    auto* loop = new IterationStatement(symbol_t(), frame, nullptr);
+    appendStatement(loop);
+    loops.push_back(loop);
     variable_t* variable = addVariable(type, name, expression_t());
     if (variable == nullptr) {
         throw std::logic_error("addVariable answered no record");
     }
-    appendStatement(new IterationStatement(variable->uid, frame, nullptr));
+    loop->symbol = variable->uid;
 }
 
 void StatementBuilder::iterationEnd(const char*)
 {
-    std::unique_ptr<Statement> body(takeLastStatement());
-    auto* loop = dynamic_cast<IterationStatement*>(topBlock().back());
-    if (loop == nullptr) {
+    if (loops.empty()) {
         throw std::logic_error("iteration end without its loop");
     }
-    loop->body = body.release();
-    popScope();
+    IterationStatement* loop = loops.back();
+    loops.pop_back();
+    // The body is the statement appended after the loop. A body cut short by a syntax error
+    // left none ("for (j : int) x = ;"): taking the last statement then took the loop itself.
+    BlockStatement& block = topBlock();
+    loop->body = block.back() != loop ? takeLastStatement() : new EmptyStatement();
+    popScopesThrough(loop->frame);
 }
 
 void StatementBuilder::whileBegin() {}

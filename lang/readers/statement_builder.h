@@ -8,6 +8,7 @@
 #include "lang/core/system.h"
 #include "lang/core/type.h"
 #include "lang/readers/expression_builder.h"
+#include "lang/readers/parser.h"
 
 #include <string>
 #include <vector>
@@ -18,7 +19,7 @@ namespace VELK {
 /// array and struct types, typedefs, variables and initialiser lists, parameters, functions
 /// and their bodies. Problems are reported at the current range and building goes on. Where
 /// variables and functions are declared is left to the subclasses (addVariable, addFunction).
-class StatementBuilder : public ExpressionBuilder
+class StatementBuilder : public ExpressionBuilder, public ModelTextHooks
 {
 public:
     /// A builder filling system (which must outlive it), outside any function.
@@ -61,6 +62,8 @@ public:
     void forBegin() override;
     void forEnd() override;
     void iterationBegin(const char* name) override;
+    /// Gives the loop the statement after it as its body; a loop whose body was lost to a
+    /// syntax error gets the empty statement.
     void iterationEnd(const char* name) override;
     void whileBegin() override;
     void whileEnd() override;
@@ -85,12 +88,24 @@ public:
     /// answers false when the name was already declared (it is declared all the same).
     virtual bool addFunction(type_t type, const char* name) = 0;
 
+    // Text boundaries.
+    /// The last position of the system being filled.
+    uint32_t lastModelPosition() const override;
+    /// Drops what a text cut short left pending: parameters (except after a parameter list,
+    /// which the caller hands to the template that follows), types, struct fields and
+    /// expressions (except after the parts whose expression the caller takes).
+    void textEnded(ModelPart part) override;
+    /// The next declFuncEnd does not ask for a return statement.
+    void functionCutShort() override;
+
 protected:
     frame_t params;                       ///< the pending parameters, no parent
     function_t* currentFunction{nullptr}; ///< the function whose body is built, or null
     std::vector<BlockStatement*> blocks;  ///< open blocks, the innermost last
+    std::vector<IterationStatement*> loops;  ///< open iteration loops, the innermost last
     std::vector<type_t> fieldTypes;       ///< struct fields not yet taken by typeStruct
     std::vector<std::string> fieldNames;  ///< their names
+    bool bodyCutShort{false};             ///< the current function's body was cut short
 
     /// The innermost open block; throws std::logic_error when none is open.
     BlockStatement& topBlock();
@@ -98,6 +113,8 @@ protected:
     void appendStatement(Statement* statement);
     /// Removes the last statement of the innermost open block and hands it over.
     Statement* takeLastStatement();
+    /// Pops the scope stack down to and including frame; nothing when frame is not open.
+    void popScopesThrough(const frame_t& frame);
 };
 
 } // namespace VELK

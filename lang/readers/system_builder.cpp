@@ -29,18 +29,6 @@ bool SystemBuilder::resolveLocation(const char* name, symbol_t& symbol) const
     return resolve(name, symbol) && symbol.getType().isKind(TypeKind::LOCATION);
 }
 
-void SystemBuilder::popScopesThrough(const frame_t& frame)
-{
-    // Scopes opened inside and left open (a quantifier cut short by a syntax error) go too.
-    if (std::find(scopes.begin() + 1, scopes.end(), frame) == scopes.end()) {
-        return;
-    }
-    while (scopes.back() != frame) {
-        popScope();
-    }
-    popScope();
-}
-
 void SystemBuilder::closeEdgeScope()
 {
     if (!edgeScope.empty()) {
@@ -85,6 +73,13 @@ void SystemBuilder::declProgress(bool hasGuard)
 
 void SystemBuilder::procBegin(const char* name)
 {
+    // A process declared in a template's declarations ("<declaration>process Q(){...}") used
+    // to end the enclosing template with its own end, so that the template's next location
+    // found no template.
+    if (currentTemplate != nullptr) {
+        handleError("Templates cannot be declared inside a template");
+        enclosingTemplates.push_back(currentTemplate);
+    }
     if (scopes.back().getIndexOf(name) != -1) {
         handleError("Identifier defined multiple times");
     }
@@ -101,6 +96,10 @@ void SystemBuilder::procEnd()
     closeEdgeScope();
     popScopesThrough(currentTemplate->frame);
     currentTemplate = nullptr;
+    if (!enclosingTemplates.empty()) {
+        currentTemplate = enclosingTemplates.back();
+        enclosingTemplates.pop_back();
+    }
 }
 
 void SystemBuilder::procState(const char* name, bool hasInvariant)
@@ -227,6 +226,9 @@ void SystemBuilder::instantiationEnd(const char* name, int, const char* template
 {
     const frame_t parameters = scopes.back();
     popScope();
+    if (nargs < 0) {
+        return;
+    }
     const uint32_t count = static_cast<uint32_t>(std::max(nargs, 0));
     symbol_t base;
     if (resolve(templateName, base) && base.getType().getKind() == TypeKind::INSTANCE) {

@@ -9,6 +9,7 @@
 #include "lang/readers/statement_builder.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace VELK {
 
@@ -30,9 +31,11 @@ public:
     void declProgress(bool hasGuard) override;
 
     // Templates and locations.
-    /// Starts a template with the pending parameters and enters its scope.
+    /// Starts a template with the pending parameters and enters its scope. Inside a template
+    /// (a process declared in a template's declarations) it reports the fault and starts the
+    /// template all the same, to return to the enclosing one at its end.
     void procBegin(const char* name) override;
-    /// Leaves the current template.
+    /// Leaves the current template for the enclosing one, if any.
     void procEnd() override;
     /// Adds a location, popping its invariant when it has one; the core throws TypeException
     /// for a repeated name after adding it.
@@ -62,7 +65,8 @@ public:
     // Instantiations and the system line.
     /// Checks the name and the instantiated template and opens the instantiation's parameters.
     void instantiationBegin(const char* name, int nparams, const char* templateName) override;
-    /// Pops the nargs arguments and adds the instance when their number fits.
+    /// Pops the nargs arguments and adds the instance when their number fits; a negative nargs
+    /// (the arguments were lost to a syntax error) closes the instantiation and makes nothing.
     void instantiationEnd(const char* name, int nparams, const char* templateName,
                           int nargs) override;
     /// Adds the named template or instance as a process at the current priority level; throws
@@ -107,12 +111,13 @@ private:
     edge_t* openEdge{nullptr};
     // The select scope pushed by the last procEdgeBegin and not yet popped, or null.
     frame_t edgeScope;
+    // Templates left for one declared inside them, the innermost last.
+    std::vector<template_t*> enclosingTemplates;
 
     template_t& requireTemplate() const;
     bool resolveLocation(const char* name, symbol_t& symbol) const;
     // Adds the prefix mark to the named location unless it already carries exclusiveMark.
     void markLocation(const char* name, int mark, int exclusiveMark);
-    void popScopesThrough(const frame_t& frame);
     void closeEdgeScope();
 };
 

@@ -107,6 +107,7 @@ int readDocument(xmlTextReaderPtr libxmlReader, ParserBuilder* builder, bool new
         return -1;
     }
     resetPositions();
+    continuePositionsAfterModelOf(builder);
     XMLReader reader(libxmlReader, builder, newSyntax);
     reader.parse();
     return 0;
@@ -150,7 +151,7 @@ void XMLReader::read()
             throw std::runtime_error("Invalid nesting in XML document");
         }
         levels.pop_back();
-        if (levels.back().empty() || levels.back().back() != currentTag()) {
+        if (levels.back().open != currentTag()) {
             throw std::runtime_error("Invalid nesting in XML document");
         }
     }
@@ -158,7 +159,11 @@ void XMLReader::read()
         throw std::runtime_error("Unexpected end of XML document");
     }
     if (xmlTextReaderNodeType(r) == XML_READER_TYPE_ELEMENT) {
-        levels.back().push_back(currentTag());
+        // The count per tag replaces a recount of the siblings for every path: with the
+        // recount, one template of 160,000 transitions took 18 s to read.
+        Level& level = levels.back();
+        level.open = currentTag();
+        ++level.met[static_cast<size_t>(level.open)];
         levels.emplace_back();
     }
 }
@@ -181,21 +186,22 @@ bool XMLReader::begin(Tag tag, bool skipEmpty)
 std::string XMLReader::getXPath(int tag) const
 {
     std::string path;
-    for (const std::vector<int>& level : levels) {
-        if (level.empty()) {
+    for (const Level& level : levels) {
+        if (level.open == TAG_COUNT) {
             break;
         }
-        const int open = level.back();
-        if (open < 0 || open >= TAG_COUNT) {
+        if (level.open < 0 || level.open > TAG_COUNT) {
             throw std::logic_error("XPath is corrupted");
         }
+        const TagInfo& info = tags[level.open];
         path += '/';
-        path += tags[open].name;
-        if (tags[open].indexed) {
-            const auto count = std::count(level.begin(), level.end(), open);
-            path += "[" + std::to_string(count) + "]";
+        path += info.name;
+        if (info.indexed) {
+            path += '[';
+            path += std::to_string(level.met[static_cast<size_t>(level.open)]);
+            path += ']';
         }
-        if (open == tag) {
+        if (level.open == tag) {
             break;
         }
     }

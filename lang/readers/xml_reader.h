@@ -3,6 +3,7 @@
 
 #include "lang/readers/parser.h"
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -53,9 +54,17 @@ private:
         void operator()(_xmlTextReader* reader) const;
     };
 
+    /// One open depth of the document: the element open there and how many elements of each
+    /// tag it has met so far, so that a path step's count costs nothing to find.
+    struct Level
+    {
+        int open = TAG_COUNT;             ///< tag of the element open at this depth, or none
+        std::array<int, TAG_COUNT> met{}; ///< elements met at this depth, per tag
+    };
+
     std::unique_ptr<_xmlTextReader, ReaderDeleter> reader;
     std::map<std::string, std::string> locationNames;  // location id -> location name
-    std::vector<std::vector<int>> levels;  // per open depth, the tags met there in order
+    std::vector<Level> levels;  // per open depth, outermost first
     ParserBuilder* builder;
     bool newSyntax;
 

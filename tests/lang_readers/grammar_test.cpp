@@ -75,7 +75,14 @@ INSTANTIATE_TEST_SUITE_P(Arrays, GrammarTrace, testing::Values(
               "typeArrayOfSize(0) declVar(a,false) typePop()"},
     TraceCase{"int a[T][S];", VELK::PART_DECLARATIONS, NEW,
               "typeInt(0) typeDuplicate() typeName(0,T) typeName(0,S) typeArrayOfType(2) "
-              "typeArrayOfType(1) declVar(a,false) typePop()"}));
+              "typeArrayOfType(1) declVar(a,false) typePop()"},
+    // The declarator inside the struct counts its own dimensions; one shared counter made the
+    // outer ones typeArrayOfType(1) and typeArrayOfType(0).
+    TraceCase{"int a[T][struct{int b[S][2];}];", VELK::PART_DECLARATIONS, NEW,
+              "typeInt(0) typeDuplicate() typeName(0,T) typeInt(0) typeDuplicate() "
+              "typeName(0,S) exprNar(2) typeArrayOfSize(1) typeArrayOfType(1) structField(b) "
+              "typePop() typeStruct(0,1) typeArrayOfType(2) typeArrayOfType(1) declVar(a,false) "
+              "typePop()"}));
 
 INSTANTIATE_TEST_SUITE_P(Structs, GrammarTrace, testing::Values(
     TraceCase{"typedef struct { int a; bool b, c[2]; } P;", VELK::PART_DECLARATIONS, NEW,

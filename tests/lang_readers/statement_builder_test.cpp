@@ -536,6 +536,27 @@ TEST_F(StatementBuilderTest, FunctionEndDropsBlocksLeftOpen)
     unfinished.reset();
 }
 
+// The parser ends every loop it began, also when a syntax error lost the loop's body.
+TEST_F(StatementBuilderTest, LoopWithoutBodyGetsTheEmptyStatement)
+{
+    beginFunction("f", false);
+    builder.exprNar(0); builder.exprNar(2); builder.typeBoundedInt(0);
+    builder.iterationBegin("i");
+    builder.iterationEnd("i");
+    // A loop never ended is given an empty body by the function's end.
+    builder.exprNar(0); builder.exprNar(2); builder.typeBoundedInt(0);
+    builder.iterationBegin("j");
+    builder.declFuncEnd();
+    EXPECT_EQ(builder.scopeCount(), 1u);
+    const std::vector<VELK::Statement*>& s = function("f")->body->statements;
+    ASSERT_EQ(s.size(), 2u);
+    for (VELK::Statement* statement : s) {
+        auto* loop = dynamic_cast<VELK::IterationStatement*>(statement);
+        ASSERT_NE(loop, nullptr);
+        EXPECT_NE(dynamic_cast<VELK::EmptyStatement*>(loop->body), nullptr);
+    }
+}
+
 // A return outside any function (in a query's own block) is reported and replaced by an empty
 // statement, so that the enclosing statements take the right parts.
 TEST_F(StatementBuilderTest, ReturnOutsideAFunctionKeepsEnclosingStatementsIntact)

@@ -316,6 +316,17 @@ TEST_F(SystemBuilderTest, InstantiationsAndTheSystemLine)
     EXPECT_TRUE(system.hasPriorityDeclaration());
 }
 
+// Recovery from the syntax error drops the instantiation; its end makes nothing and reports
+// no argument count of the arguments that were never read.
+TEST_F(SystemBuilderTest, InstantiationWhoseArgumentsWereLostMakesNothing)
+{
+    parse("process P(int a) { state A; init A; } P1 = P(1 2); system P;");
+    EXPECT_EQ(errors(),
+              std::vector<std::string>{"syntax error, unexpected T_NAT, expecting ')' or ','"});
+    EXPECT_TRUE(global("P1").empty());
+    EXPECT_EQ(system.getProcesses().size(), 1u);
+}
+
 TEST_F(SystemBuilderTest, ProcessPrioritiesRiseWithEachSeparator)
 {
     parse("process P() { state A; init A; }\nA1 = P(); A2 = P(); A3 = P();\n"
