@@ -7,72 +7,65 @@
 #include <iostream>
 #include <unistd.h>
 
-namespace
+namespace {
+const char* const normal = "\033[0;0m";
+const char* const blue = "\033[0;34m";
+const char* const red = "\033[0;31m";
+const char* const boldRed = "\033[1;31m";
+
+bool readDumbTerminal()
 {
-    const char* const normal = "\033[0;0m";
-    const char* const blue = "\033[0;34m";
-    const char* const red = "\033[0;31m";
-    const char* const boldRed = "\033[1;31m";
+    const char* term = std::getenv("TERM");
+    return term != nullptr && std::strcmp(term, "dumb") == 0;
+}
 
-    bool readDumbTerminal()
-    {
-        const char* term = std::getenv("TERM");
-        return term != nullptr && std::strcmp(term, "dumb") == 0;
-    }
+bool dumbTerminal = readDumbTerminal();
+uint32_t spinnerCount = 0;
 
-    bool dumbTerminal = readDumbTerminal();
-    uint32_t spinnerCount = 0;
+bool bitAt(const uint32_t* bits, size_t p) { return ((bits[p >> 5] >> (p & 31)) & 1) != 0; }
 
-    bool bitAt(const uint32_t* bits, size_t p)
-    {
-        return ((bits[p >> 5] >> (p & 31)) & 1) != 0;
-    }
+void setBit(uint32_t* bits, size_t p) { bits[p >> 5] |= uint32_t{1} << (p & 31); }
 
-    void setBit(uint32_t* bits, size_t p)
-    {
-        bits[p >> 5] |= uint32_t{1} << (p & 31);
-    }
+// Runs a stream printer on a C stream; the buffer flushes the C stream when it goes.
+template <typename Print>
+void printToFile(FILE* file, Print print)
+{
+    io::FileStreamBuffer buffer(file);
+    std::ostream out(&buffer);
+    print(out);
+}
 
-    // Runs a stream printer on a C stream; the buffer flushes the C stream when it goes.
-    template <typename Print>
-    void printToFile(FILE* file, Print print)
-    {
-        io::FileStreamBuffer buffer(file);
-        std::ostream out(&buffer);
-        print(out);
-    }
-
-    void printArrayAgainst(std::ostream& out, const int32_t* values, const int32_t* other, size_t n)
-    {
-        for (size_t i = 0; i < n; ++i) {
-            if (values[i] == other[i]) {
-                out << ' ' << values[i];
-            } else {
-                out << boldRed << ' ' << values[i] << normal;
-            }
-        }
-    }
-
-    void printWordsAgainst(std::ostream& out, const uint32_t* words, const uint32_t* other, size_t n)
-    {
-        for (size_t i = 0; i < n; ++i) {
-            if (i > 0) {
-                out << ' ';
-            }
-            base_printBitsDiff(out, words[i], other[i]);
-        }
-        out << '\n';
-    }
-
-    template <typename T>
-    std::ostream& printArray(std::ostream& out, const T* values, size_t n)
-    {
-        out << '(' << n << ")[";
-        for (size_t i = 0; i < n; ++i) {
+void printArrayAgainst(std::ostream& out, const int32_t* values, const int32_t* other, size_t n)
+{
+    for (size_t i = 0; i < n; ++i) {
+        if (values[i] == other[i]) {
             out << ' ' << values[i];
+        } else {
+            out << boldRed << ' ' << values[i] << normal;
         }
-        return out << " ]";
     }
+}
+
+void printWordsAgainst(std::ostream& out, const uint32_t* words, const uint32_t* other, size_t n)
+{
+    for (size_t i = 0; i < n; ++i) {
+        if (i > 0) {
+            out << ' ';
+        }
+        base_printBitsDiff(out, words[i], other[i]);
+    }
+    out << '\n';
+}
+
+template <typename T>
+std::ostream& printArray(std::ostream& out, const T* values, size_t n)
+{
+    out << '(' << n << ")[";
+    for (size_t i = 0; i < n; ++i) {
+        out << ' ' << values[i];
+    }
+    return out << " ]";
+}
 }
 
 std::ostream& base_printBits(std::ostream& out, uint32_t w)
@@ -235,15 +228,9 @@ void base_printSize(FILE* out, uint64_t bytes)
     printToFile(out, [&](std::ostream& s) { base_printSize(s, bytes); });
 }
 
-void base_readTerminalSetting()
-{
-    dumbTerminal = readDumbTerminal();
-}
+void base_readTerminalSetting() { dumbTerminal = readDumbTerminal(); }
 
-bool base_isDumbTerminal()
-{
-    return dumbTerminal;
-}
+bool base_isDumbTerminal() { return dumbTerminal; }
 
 void base_spinProgress(FILE* out)
 {

@@ -4,20 +4,16 @@
 #include <cmath>
 #include <stdexcept>
 
-namespace
+namespace {
+void requireUsableStep(double step)
 {
-    void requireUsableStep(double step)
-    {
-        // A zero, negative or non-finite step would never leave x.
-        if (!(step > 0.0) || !std::isfinite(step)) {
-            throw std::invalid_argument("base_nextDouble/base_previousDouble: step must be positive and finite");
-        }
+    // A zero, negative or non-finite step would never leave x.
+    if (!(step > 0.0) || !std::isfinite(step)) {
+        throw std::invalid_argument("base_nextDouble/base_previousDouble: step must be positive and finite");
     }
+}
 
-    bool isInfinite(double x)
-    {
-        return x < -DBL_MAX || x > DBL_MAX;
-    }
+bool isInfinite(double x) { return x < -DBL_MAX || x > DBL_MAX; }
 }
 
 double base_nextDouble(double x, double step)

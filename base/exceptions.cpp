@@ -3,15 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-QuorvaException::QuorvaException() noexcept
-{
-    message[0] = '\0';
-}
+QuorvaException::QuorvaException() noexcept { message[0] = '\0'; }
 
-const char* QuorvaException::what() const noexcept
-{
-    return message;
-}
+const char* QuorvaException::what() const noexcept { return message; }
 
 void QuorvaException::formatMessage(const char* format, va_list arguments) noexcept
 {
@@ -56,8 +50,8 @@ InvalidOptionsException::InvalidOptionsException(const char* format, ...) noexce
 }
 
 SuccessorException::SuccessorException(const char* first, const char* second, const char* message)
-    : first(std::make_shared<const std::string>(first != nullptr ? first : ""))
-    , second(std::make_shared<const std::string>(second != nullptr ? second : ""))
+    : first(std::make_shared<const std::string>(first != nullptr ? first : "")),
+      second(std::make_shared<const std::string>(second != nullptr ? second : ""))
 {
     copyMessage(message);
 }

@@ -7,7 +7,7 @@
 #include <string>
 
 #if defined(__GNUC__)
-#define QUORVA_PRINTF_FORMAT(formatIndex, firstArgument) \
+#define QUORVA_PRINTF_FORMAT(formatIndex, firstArgument)                                                     \
     __attribute__((format(printf, formatIndex, firstArgument)))
 #else
 #define QUORVA_PRINTF_FORMAT(formatIndex, firstArgument)
@@ -80,7 +80,7 @@ public:
     const char* getSecond() const noexcept { return second->c_str(); }
 
 private:
-    // Shared so that copying the exception while it travels cannot throw.
+    /// Shared so that copying the exception while it travels cannot throw.
     std::shared_ptr<const std::string> first;
     std::shared_ptr<const std::string> second;
 };

@@ -2,25 +2,15 @@
 
 #include <stdexcept>
 
-namespace
-{
-    constexpr uint32_t defaultBits = 12;
+namespace {
+constexpr uint32_t defaultBits = 12;
 }
 
-IntrusiveHashTable::IntrusiveHashTable()
-{
-    init();
-}
+IntrusiveHashTable::IntrusiveHashTable() { init(); }
 
-IntrusiveHashTable::~IntrusiveHashTable()
-{
-    releaseBuckets();
-}
+IntrusiveHashTable::~IntrusiveHashTable() { releaseBuckets(); }
 
-void IntrusiveHashTable::init()
-{
-    initWithBits(defaultBits);
-}
+void IntrusiveHashTable::init() { initWithBits(defaultBits); }
 
 void IntrusiveHashTable::initWithBits(uint32_t bits)
 {

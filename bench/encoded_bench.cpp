@@ -41,8 +41,8 @@ std::vector<Matrix> makeZones(cindex_t dim, uint32_t seed)
 
 uint32_t* encode(const Matrix& m, cindex_t dim, int mode, base::DataAllocator& pool)
 {
-    return dbm_writeEncoded(m.data(), dim, modes[mode][0], modes[mode][1], &pool, base::DataAllocator::allocateHook,
-                            base::DataAllocator::deallocateHook, 0);
+    return dbm_writeEncoded(m.data(), dim, modes[mode][0], modes[mode][1], &pool,
+                            base::DataAllocator::allocateHook, base::DataAllocator::deallocateHook, 0);
 }
 
 void label(benchmark::State& state, int mode, cindex_t dim)
@@ -72,8 +72,7 @@ void BM_Decode(benchmark::State& state)
     const auto zones = makeZones(dim, 2);
     base::DataAllocator pool;
     std::vector<uint32_t*> encoded;
-    for (const Matrix& m : zones)
-        encoded.push_back(encode(m, dim, mode, pool));
+    for (const Matrix& m : zones) encoded.push_back(encode(m, dim, mode, pool));
     Matrix out(size_t(dim) * dim);
     size_t k = 0;
     for (auto _ : state) {
@@ -91,8 +90,7 @@ void BM_RelationWithEncoded(benchmark::State& state)
     const auto zones = makeZones(dim, 3);
     base::DataAllocator pool;
     std::vector<uint32_t*> encoded;
-    for (const Matrix& m : zones)
-        encoded.push_back(encode(m, dim, mode, pool));
+    for (const Matrix& m : zones) encoded.push_back(encode(m, dim, mode, pool));
     Matrix buffer(size_t(dim) * dim);
     size_t k = 0;
     for (auto _ : state) {
@@ -105,8 +103,7 @@ void BM_RelationWithEncoded(benchmark::State& state)
 void allCases(benchmark::internal::Benchmark* b)
 {
     for (int mode = 0; mode < 4; ++mode)
-        for (int dim : {3, 10, 30})
-            b->Args({mode, dim});
+        for (int dim : {3, 10, 30}) b->Args({mode, dim});
 }
 
 BENCHMARK(BM_Encode)->Apply(allCases);

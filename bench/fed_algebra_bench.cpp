@@ -22,8 +22,7 @@ dbm_t box(cindex_t dim, int32_t shift)
         z.constrain(k, 0, dbm::rawWeak(shift + 6 + int32_t(k)));
         z.constrain(0, k, dbm::rawWeak(-shift));
     }
-    if (dim > 2)
-        z.constrain(1, 2, dbm::rawWeak(2));
+    if (dim > 2) z.constrain(1, 2, dbm::rawWeak(2));
     return z;
 }
 
@@ -123,8 +122,7 @@ void BM_MergeReduce(benchmark::State& state)
         z.setInit();
         z.constrain(0, 1, dbm::rawWeak(-2 * k));
         z.constrain(1, 0, dbm::rawWeak(2 * k + 2));
-        for (cindex_t c = 2; c < dim; ++c)
-            z.constrain(c, 0, dbm::rawWeak(5));
+        for (cindex_t c = 2; c < dim; ++c) z.constrain(c, 0, dbm::rawWeak(5));
         row.push_back(z);
     }
     for (auto _ : state) {

@@ -11,14 +11,14 @@ using dbm::fed_t;
 
 namespace {
 
-constexpr cindex_t DIM = 10;
+constexpr cindex_t zoneDim = 10;
 
-// A zone of DIM clocks: x_k <= 10 + k + shift, x_k >= shift, x_1 - x_2 <= 3.
+// A zone of zoneDim clocks: x_k <= 10 + k + shift, x_k >= shift, x_1 - x_2 <= 3.
 dbm_t sampleZone(int32_t shift)
 {
-    dbm_t z(DIM);
+    dbm_t z(zoneDim);
     z.setInit();
-    for (cindex_t k = 1; k < DIM; ++k) {
+    for (cindex_t k = 1; k < zoneDim; ++k) {
         z.constrain(k, 0, dbm::rawWeak(10 + int32_t(k) + shift));
         z.constrain(0, k, dbm::rawWeak(-shift));
     }
@@ -28,7 +28,7 @@ dbm_t sampleZone(int32_t shift)
 
 fed_t sampleFed(int zones)
 {
-    fed_t f(DIM);
+    fed_t f(zoneDim);
     for (int k = 0; k < zones; ++k) {
         fed_t one(sampleZone(3 * k));
         f.appendEnd(one);
@@ -39,7 +39,7 @@ fed_t sampleFed(int zones)
 const std::vector<int32_t>& maxBounds()
 {
     static const std::vector<int32_t> bounds = [] {
-        std::vector<int32_t> b(DIM, 8);
+        std::vector<int32_t> b(zoneDim, 8);
         b[0] = 0;
         return b;
     }();
@@ -52,7 +52,7 @@ void BM_ZoneResetOnly(benchmark::State& state)
 {
     dbm_t base = sampleZone(0), z = sampleZone(1);
     for (auto _ : state) {
-        z.copyFrom(base.getMatrix(), DIM);
+        z.copyFrom(base.getMatrix(), zoneDim);
         benchmark::DoNotOptimize(z);
     }
 }
@@ -62,7 +62,7 @@ void BM_ZoneConstrainUnshared(benchmark::State& state)
 {
     dbm_t base = sampleZone(0), z = sampleZone(1);
     for (auto _ : state) {
-        z.copyFrom(base.getMatrix(), DIM);
+        z.copyFrom(base.getMatrix(), zoneDim);
         benchmark::DoNotOptimize(z.constrain(3, 0, dbm::rawWeak(5)));
     }
 }
@@ -82,7 +82,7 @@ void BM_ZoneUpUnshared(benchmark::State& state)
 {
     dbm_t base = sampleZone(0), z = sampleZone(1);
     for (auto _ : state) {
-        z.copyFrom(base.getMatrix(), DIM);
+        z.copyFrom(base.getMatrix(), zoneDim);
         z.up();
         benchmark::DoNotOptimize(z);
     }
@@ -127,8 +127,7 @@ BENCHMARK(BM_FedConstrainShared)->Arg(1)->Arg(4);
 void BM_FedConstrainUnsharedImplied(benchmark::State& state)
 {
     fed_t f = sampleFed(int(state.range(0)));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(f.constrain(3, 0, dbm::rawWeak(40)));
+    for (auto _ : state) benchmark::DoNotOptimize(f.constrain(3, 0, dbm::rawWeak(40)));
 }
 BENCHMARK(BM_FedConstrainUnsharedImplied)->Arg(1)->Arg(4);
 
@@ -178,16 +177,14 @@ BENCHMARK(BM_FedExtrapolateUnshared)->Arg(1)->Arg(4);
 void BM_FedRelationSameBody(benchmark::State& state)
 {
     fed_t a = sampleFed(int(state.range(0))), b = a;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(a.relation(b));
+    for (auto _ : state) benchmark::DoNotOptimize(a.relation(b));
 }
 BENCHMARK(BM_FedRelationSameBody)->Arg(1)->Arg(4);
 
 void BM_FedRelationEqualContents(benchmark::State& state)
 {
     fed_t a = sampleFed(int(state.range(0))), b = sampleFed(int(state.range(0)));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(a.relation(b));
+    for (auto _ : state) benchmark::DoNotOptimize(a.relation(b));
 }
 BENCHMARK(BM_FedRelationEqualContents)->Arg(1)->Arg(4);
 
@@ -195,8 +192,7 @@ void BM_FedRelationReversedOrder(benchmark::State& state)
 {
     fed_t a = sampleFed(int(state.range(0))), b = a;
     b.setMutable();  // same zones, reversed list
-    for (auto _ : state)
-        benchmark::DoNotOptimize(a.relation(b));
+    for (auto _ : state) benchmark::DoNotOptimize(a.relation(b));
 }
 BENCHMARK(BM_FedRelationReversedOrder)->Arg(1)->Arg(4);
 

@@ -10,23 +10,30 @@
 
 namespace {
 
-constexpr int LOCATIONS = 100;
+constexpr int locationCount = 100;
 
-// A template with LOCATIONS locations and the given number of transitions between them,
+// A template with locationCount locations and the given number of transitions between them,
 // each with a guard and an assignment, instantiated once.
 std::string modelWithTransitions(int transitions)
 {
     std::string xml = "<nta><declaration>clock x; int v;</declaration><template><name>P</name>";
-    for (int k = 0; k < LOCATIONS; ++k) {
+    for (int k = 0; k < locationCount; ++k) {
         const std::string id = std::to_string(k);
         xml += "<location id=\"l" + id + "\"><name>L" + id + "</name></location>";
     }
     xml += "<init ref=\"l0\"/>";
     for (int k = 0; k < transitions; ++k) {
-        xml += "<transition><source ref=\"l" + std::to_string(k % LOCATIONS) + "\"/>"
-               "<target ref=\"l" + std::to_string((k + 1) % LOCATIONS) + "\"/>"
-               "<label kind=\"guard\">x &gt; " + std::to_string(k % 7) + "</label>"
-               "<label kind=\"assignment\">v = " + std::to_string(k % 5) + ", x = 0</label>"
+        xml += "<transition><source ref=\"l" + std::to_string(k % locationCount) +
+               "\"/>"
+               "<target ref=\"l" +
+               std::to_string((k + 1) % locationCount) +
+               "\"/>"
+               "<label kind=\"guard\">x &gt; " +
+               std::to_string(k % 7) +
+               "</label>"
+               "<label kind=\"assignment\">v = " +
+               std::to_string(k % 5) +
+               ", x = 0</label>"
                "</transition>";
     }
     xml += "</template><system>system P;</system></nta>";
@@ -46,6 +53,6 @@ void BM_ReadXmlModel(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(xml.size()));
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(BM_ReadXmlModel)->Arg(10000)->Arg(40000)->Arg(160000)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,6 @@
 // Bit strings over clocks and over matrix entries: bit k is bit k % 32 of word k / 32.
-#pragma once
+#ifndef QUORVA_DBM_BITS_H
+#define QUORVA_DBM_BITS_H
 
 #include <cstddef>
 #include <cstdint>
@@ -11,22 +12,22 @@
 
 namespace dbm::detail {
 
-// True when bit k is set.
+/// True when bit k is set.
 inline bool testBit(const uint32_t* bits, size_t k) { return (bits[k >> 5] >> (k & 31)) & 1u; }
 
-// Sets bit k.
+/// Sets bit k.
 inline void setBit(uint32_t* bits, size_t k) { bits[k >> 5] |= 1u << (k & 31); }
 
-// Clears bit k.
+/// Clears bit k.
 inline void clearBit(uint32_t* bits, size_t k) { bits[k >> 5] &= ~(1u << (k & 31)); }
 
-// Number of words of a bit string of n bits.
+/// Number of words of a bit string of n bits.
 constexpr size_t bitWords(size_t n) { return (n + 31) >> 5; }
 
-// Number of words of a bit matrix over the entries of a dim x dim matrix.
+/// Number of words of a bit matrix over the entries of a dim x dim matrix.
 constexpr size_t matrixBitWords(cindex_t dim) { return bitWords(matrixWords(dim)); }
 
-// Number of bits set in the first nWords words.
+/// Number of bits set in the first nWords words.
 inline cindex_t countBits(const uint32_t* bits, size_t nWords)
 {
     cindex_t count = 0;
@@ -34,7 +35,7 @@ inline cindex_t countBits(const uint32_t* bits, size_t nWords)
     return count;
 }
 
-// A cleared bit string over the clocks of dimension dim, on the stack up to 4096 clocks.
+/// A cleared bit string over the clocks of dimension dim, on the stack up to 4096 clocks.
 class ClockBits
 {
 public:
@@ -43,7 +44,7 @@ public:
         std::fill_n(words_.data(), bitWords(dim), 0u);
     }
 
-    // The first word.
+    /// The first word.
     uint32_t* data() { return words_.data(); }
 
 private:
@@ -51,3 +52,5 @@ private:
 };
 
 }  // namespace dbm::detail
+
+#endif

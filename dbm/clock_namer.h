@@ -1,5 +1,6 @@
 // The clock names that the text forms of zones and federations use.
-#pragma once
+#ifndef QUORVA_DBM_CLOCK_NAMER_H
+#define QUORVA_DBM_CLOCK_NAMER_H
 
 #include <string>
 
@@ -17,3 +18,5 @@ public:
 };
 
 }  // namespace dbm
+
+#endif

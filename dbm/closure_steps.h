@@ -1,5 +1,6 @@
 // Relaxation steps shared by the closures, the constraint functions and the intersections.
-#pragma once
+#ifndef QUORVA_DBM_CLOSURE_STEPS_H
+#define QUORVA_DBM_CLOSURE_STEPS_H
 
 #include "dbm/bits.h"
 #include "dbm/constraints.h"
@@ -12,12 +13,12 @@
 
 namespace dbm::detail {
 
-// Lowers row[j] to via + next[j] wherever that is tighter, for every finite next[j]; via is
-// the finite bound of the path to the row of next. Branch-free so that it vectorises: the sum
-// is formed in unsigned arithmetic for every entry (an infinite step cannot overflow it) and
-// only taken where the step is finite. The rows never overlap except when they are the same
-// row, so no iteration depends on another. The library is built with -fopenmp-simd, which
-// honours the simd mark at -O2 without the OpenMP runtime.
+/// Lowers row[j] to via + next[j] wherever that is tighter, for every finite next[j]; via is
+/// the finite bound of the path to the row of next. Branch-free so that it vectorises: the sum
+/// is formed in unsigned arithmetic for every entry (an infinite step cannot overflow it) and
+/// only taken where the step is finite. The rows never overlap except when they are the same
+/// row, so no iteration depends on another. The library is built with -fopenmp-simd, which
+/// honours the simd mark at -O2 without the OpenMP runtime.
 inline void relaxRowVia(raw_t* row, raw_t via, const raw_t* next, cindex_t dim)
 {
     const uint32_t viaBits = static_cast<uint32_t>(via);
@@ -31,7 +32,7 @@ inline void relaxRowVia(raw_t* row, raw_t via, const raw_t* next, cindex_t dim)
     }
 }
 
-// Relaxes row i through pivot k: D[i][j] = min(D[i][j], D[i][k] + D[k][j]) for finite operands.
+/// Relaxes row i through pivot k: D[i][j] = min(D[i][j], D[i][k] + D[k][j]) for finite operands.
 inline void relaxRow(raw_t* dbm, cindex_t dim, cindex_t i, cindex_t k)
 {
     raw_t* rowI = dbm + i * dim;
@@ -39,8 +40,8 @@ inline void relaxRow(raw_t* dbm, cindex_t dim, cindex_t i, cindex_t k)
     if (rawIsFinite(dik)) relaxRowVia(rowI, dik, dbm + k * dim, dim);
 }
 
-// Relaxes every row other than k through pivot k, testing the row's diagonal entry after each
-// row; false at the first one below "<= 0" (no mark written).
+/// Relaxes every row other than k through pivot k, testing the row's diagonal entry after each
+/// row; false at the first one below "<= 0" (no mark written).
 inline bool relaxThroughPivot(raw_t* dbm, cindex_t dim, cindex_t k)
 {
     for (cindex_t i = 0; i < dim; ++i) {
@@ -51,22 +52,22 @@ inline bool relaxThroughPivot(raw_t* dbm, cindex_t dim, cindex_t k)
     return true;
 }
 
-// Writes the empty mark and returns false.
+/// Writes the empty mark and returns false.
 inline bool markEmpty(raw_t* dbm)
 {
     dbm[0] = -1;
     return false;
 }
 
-// Records which entries of a closed matrix were lowered, then re-closes through their clocks
-// only: one lowered entry by dbm_closeConstraint, more by the pivots of the touched clocks.
+/// Records which entries of a closed matrix were lowered, then re-closes through their clocks
+/// only: one lowered entry by dbm_closeConstraint, more by the pivots of the touched clocks.
 class Tightening
 {
 public:
-    // Nothing lowered yet in a matrix of dimension dim.
+    /// Nothing lowered yet in a matrix of dimension dim.
     explicit Tightening(cindex_t dim) : dim_(dim), touched_(dim) {}
 
-    // Notes that entry (i, j) was lowered.
+    /// Notes that entry (i, j) was lowered.
     void note(cindex_t i, cindex_t j)
     {
         ++changed_;
@@ -76,7 +77,7 @@ public:
         lastJ_ = j;
     }
 
-    // Re-closes dbm; false when it turns out empty.
+    /// Re-closes dbm; false when it turns out empty.
     bool finish(raw_t* dbm)
     {
         if (changed_ == 0) return true;
@@ -95,3 +96,5 @@ private:
 };
 
 }  // namespace dbm::detail
+
+#endif

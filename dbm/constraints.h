@@ -3,84 +3,85 @@
 // A raw bound packs a bound value c and its strictness into one signed 32-bit word:
 // (c << 1) | weak, where weak 1 means "<= c" and 0 means "< c". A smaller raw value is a
 // tighter bound. Infinity is the strict bound 0x7ffffffe.
-#pragma once
+#ifndef QUORVA_DBM_CONSTRAINTS_H
+#define QUORVA_DBM_CONSTRAINTS_H
 
 #include <cstddef>
 #include <cstdint>
 
-// One raw bound (see above).
+/// One raw bound (see above).
 using raw_t = int32_t;
-// A clock index or a matrix dimension.
+/// A clock index or a matrix dimension.
 using cindex_t = uint32_t;
 
 namespace dbm {
 
-// The bound "< infinity": no constraint at all.
+/// The bound "< infinity": no constraint at all.
 constexpr raw_t rawInfinity = 0x7ffffffe;
-// The largest finite raw bound.
+/// The largest finite raw bound.
 constexpr raw_t rawMaxFinite = 0x7ffffffd;
-// The bound "<= 0".
+/// The bound "<= 0".
 constexpr raw_t rawLessEqualZero = 1;
-// The bound "< 0".
+/// The bound "< 0".
 constexpr raw_t rawLessZero = 0;
-// Marker in per-clock bound arrays (plain values, not raw): the clock has no bound at all.
+/// Marker in per-clock bound arrays (plain values, not raw): the clock has no bound at all.
 constexpr int32_t noClockBound = -0x3fffffff;
-// Upper-bound value reported when there is no finite upper bound (the value of infinity).
+/// Upper-bound value reported when there is no finite upper bound (the value of infinity).
 constexpr int32_t noUpperValue = 0x3fffffff;
-// Upper-bound value reported for an empty zone or federation (0xc0000001).
+/// Upper-bound value reported for an empty zone or federation (0xc0000001).
 constexpr int32_t emptyUpperValue = -0x3fffffff;
 
-// Number of entries of a matrix of dimension dim.
+/// Number of entries of a matrix of dimension dim.
 constexpr size_t matrixWords(cindex_t dim) { return size_t{dim} * dim; }
 
-// Raw bound of value c, weak ("<= c") when weak is true, strict ("< c") otherwise.
+/// Raw bound of value c, weak ("<= c") when weak is true, strict ("< c") otherwise.
 constexpr raw_t boundToRaw(int32_t c, bool weak) { return c * 2 + (weak ? 1 : 0); }
-// Raw bound "<= c".
+/// Raw bound "<= c".
 constexpr raw_t rawWeak(int32_t c) { return c * 2 + 1; }
-// Raw bound "< c".
+/// Raw bound "< c".
 constexpr raw_t rawStrict(int32_t c) { return c * 2; }
-// Bound value of a raw bound (0x3fffffff for infinity).
+/// Bound value of a raw bound (0x3fffffff for infinity).
 constexpr int32_t rawToBound(raw_t r) { return r >> 1; }
-// True when the raw bound is "<= c".
+/// True when the raw bound is "<= c".
 constexpr bool rawIsWeak(raw_t r) { return (r & 1) != 0; }
-// True when the raw bound is "< c".
+/// True when the raw bound is "< c".
 constexpr bool rawIsStrict(raw_t r) { return (r & 1) == 0; }
-// True when the raw bound is not infinity.
+/// True when the raw bound is not infinity.
 constexpr bool rawIsFinite(raw_t r) { return r <= rawMaxFinite; }
-// Sum of two finite raw bounds: values add, weak only when both are weak.
+/// Sum of two finite raw bounds: values add, weak only when both are weak.
 constexpr raw_t rawAdd(raw_t a, raw_t b) { return a + b - ((a | b) & 1); }
-// Sum of two raw bounds that is infinity when either operand is.
+/// Sum of two raw bounds that is infinity when either operand is.
 constexpr raw_t rawAddOrInfinity(raw_t a, raw_t b)
 {
     return (a == rawInfinity || b == rawInfinity) ? rawInfinity : rawAdd(a, b);
 }
-// The bound on x_j - x_i that holds exactly where x_i - x_j bounded by r fails (r finite).
+/// The bound on x_j - x_i that holds exactly where x_i - x_j bounded by r fails (r finite).
 constexpr raw_t rawNegate(raw_t r) { return 1 - r; }
-// True when a bound a on x_i - x_j and a bound b on x_j - x_i leave no valuation.
+/// True when a bound a on x_i - x_j and a bound b on x_j - x_i leave no valuation.
 constexpr bool rawContradicts(raw_t a, raw_t b) { return 1 - a >= b; }
 
-// The constraint x_i - x_j bounded by the raw bound `bound`.
+/// The constraint x_i - x_j bounded by the raw bound `bound`.
 struct ClockConstraint
 {
-    uint32_t i = 0;     // first clock index
-    uint32_t j = 0;     // second clock index
+    uint32_t i = 0;             // first clock index
+    uint32_t j = 0;             // second clock index
     raw_t bound = rawInfinity;  // raw bound on x_i - x_j
 };
 
-// Field-wise equality of two constraints.
+/// Field-wise equality of two constraints.
 constexpr bool operator==(const ClockConstraint& a, const ClockConstraint& b)
 {
     return a.i == b.i && a.j == b.j && a.bound == b.bound;
 }
-// Field-wise inequality of two constraints.
+/// Field-wise inequality of two constraints.
 constexpr bool operator!=(const ClockConstraint& a, const ClockConstraint& b) { return !(a == b); }
-// Lexicographic order on (i, j, bound), for ordered sets of constraints.
+/// Lexicographic order on (i, j, bound), for ordered sets of constraints.
 constexpr bool operator<(const ClockConstraint& a, const ClockConstraint& b)
 {
     return a.i != b.i ? a.i < b.i : a.j != b.j ? a.j < b.j : a.bound < b.bound;
 }
 
-// Relation of a first zone A to a second zone B; bit 0: A includes B, bit 1: B includes A.
+/// Relation of a first zone A to a second zone B; bit 0: A includes B, bit 1: B includes A.
 enum Relation : int
 {
     Different = 0,  // neither includes the other
@@ -90,3 +91,5 @@ enum Relation : int
 };
 
 }  // namespace dbm
+
+#endif

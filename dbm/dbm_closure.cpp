@@ -1,6 +1,6 @@
 // Initial zone, closures and the emptiness, closedness and validity tests.
-#include "dbm/dbm.h"
 #include "dbm/closure_steps.h"
+#include "dbm/dbm.h"
 
 #include <algorithm>
 

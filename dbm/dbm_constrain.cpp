@@ -1,6 +1,6 @@
 // Conjoining clock constraints to a closed DBM.
-#include "dbm/dbm.h"
 #include "dbm/closure_steps.h"
+#include "dbm/dbm.h"
 
 using namespace dbm;
 using namespace dbm::detail;
@@ -10,8 +10,7 @@ namespace {
 // Conjoins n constraints whose rows are given by index(c.i) and index(c.j), then closes through
 // the touched clocks only.
 template <typename Index>
-bool constrainMany(raw_t* dbm, cindex_t dim, const ClockConstraint* constraints, size_t n,
-                   Index index)
+bool constrainMany(raw_t* dbm, cindex_t dim, const ClockConstraint* constraints, size_t n, Index index)
 {
     if (n == 0) return true;
     Tightening tightening(dim);
@@ -81,8 +80,7 @@ bool dbm_constrainClock(raw_t* dbm, cindex_t dim, cindex_t k, int32_t value)
     return dbm_closePivot(dbm, dim, k);
 }
 
-bool dbm_tightenAndMark(raw_t* dbm, cindex_t dim, cindex_t i, cindex_t j, raw_t bound,
-                        uint32_t* touched)
+bool dbm_tightenAndMark(raw_t* dbm, cindex_t dim, cindex_t i, cindex_t j, raw_t bound, uint32_t* touched)
 {
     if (dbm[i * dim + j] <= bound) return true;
     dbm[i * dim + j] = bound;

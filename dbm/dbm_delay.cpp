@@ -1,6 +1,6 @@
 // Delay and inverse delay, also with stopped clocks.
-#include "dbm/dbm.h"
 #include "dbm/closure_steps.h"
+#include "dbm/dbm.h"
 
 using namespace dbm;
 using namespace dbm::detail;

@@ -1,7 +1,7 @@
 // Maximal-constant and lower/upper-bound extrapolations, plain and diagonal.
-#include "dbm/dbm.h"
 #include "dbm/checks.h"
 #include "dbm/closure_steps.h"
+#include "dbm/dbm.h"
 
 using namespace dbm;
 using namespace dbm::detail;
@@ -57,8 +57,7 @@ void dbm_extrapolateLUBounds(raw_t* dbm, cindex_t dim, const int32_t* lower, con
     if (changed) dbm_closeBoundedPivots(dbm, dim, lower, upper);
 }
 
-void dbm_extrapolateDiagonalLUBounds(raw_t* dbm, cindex_t dim, const int32_t* lower,
-                                     const int32_t* upper)
+void dbm_extrapolateDiagonalLUBounds(raw_t* dbm, cindex_t dim, const int32_t* lower, const int32_t* upper)
 {
     if (dim <= 1) return;
     bool changed = false;

@@ -1,6 +1,6 @@
 // Relations, inclusion, intersections, convex union and point membership.
-#include "dbm/dbm.h"
 #include "dbm/closure_steps.h"
+#include "dbm/dbm.h"
 #include "dbm/scratch.h"
 
 #include <algorithm>
@@ -37,11 +37,16 @@ bool dbm_isSubsetEq(const raw_t* a, const raw_t* b, cindex_t dim)
 const char* dbm_relationName(int relation)
 {
     switch (relation) {
-    case Different: return "Different";
-    case Superset: return "Superset";
-    case Subset: return "Subset";
-    case Equal: return "Equal";
-    default: return "Error";
+    case Different:
+        return "Different";
+    case Superset:
+        return "Superset";
+    case Subset:
+        return "Subset";
+    case Equal:
+        return "Equal";
+    default:
+        return "Error";
     }
 }
 
@@ -144,8 +149,7 @@ bool dbm_containsRealPoint(const double* point, const raw_t* dbm, cindex_t dim)
             if (!rawIsFinite(r)) continue;
             const double bound = rawToBound(r);
             const double limit = bound + point[j];
-            if (rawIsWeak(r) ? point[i] - limit >= tolerance : limit - point[i] <= tolerance)
-                return false;
+            if (rawIsWeak(r) ? point[i] - limit >= tolerance : limit - point[i] <= tolerance) return false;
         }
     return true;
 }

@@ -4,8 +4,8 @@
 
 using namespace dbm;
 
-cindex_t dbm_clockRemapTable(const uint32_t* oldBits, const uint32_t* newBits, size_t nWords,
-                             cindex_t* table, int32_t* columns)
+cindex_t dbm_clockRemapTable(const uint32_t* oldBits, const uint32_t* newBits, size_t nWords, cindex_t* table,
+                             int32_t* columns)
 {
     cindex_t oldCount = 0, newCount = 0;
     for (size_t w = 0; w < nWords; ++w) {
@@ -23,13 +23,11 @@ cindex_t dbm_clockRemapTable(const uint32_t* oldBits, const uint32_t* newBits, s
     return newCount;
 }
 
-void dbm_copyRemapped(raw_t* dst, const raw_t* src, cindex_t newDim, cindex_t oldDim,
-                      const int32_t* columns)
+void dbm_copyRemapped(raw_t* dst, const raw_t* src, cindex_t newDim, cindex_t oldDim, const int32_t* columns)
 {
     dst[0] = rawLessEqualZero;
     if (newDim < 2) return;
-    for (cindex_t i = 1; i < newDim; ++i)
-        dst[i] = columns[i] < 0 ? rawLessEqualZero : src[columns[i]];
+    for (cindex_t i = 1; i < newDim; ++i) dst[i] = columns[i] < 0 ? rawLessEqualZero : src[columns[i]];
     for (cindex_t i = 1; i < newDim; ++i) {
         raw_t* row = dst + i * newDim;
         if (columns[i] < 0) {
@@ -37,8 +35,7 @@ void dbm_copyRemapped(raw_t* dst, const raw_t* src, cindex_t newDim, cindex_t ol
         } else {
             const raw_t* oldRow = src + static_cast<cindex_t>(columns[i]) * oldDim;
             row[0] = oldRow[0];
-            for (cindex_t k = 1; k < newDim; ++k)
-                row[k] = columns[k] < 0 ? oldRow[0] : oldRow[columns[k]];
+            for (cindex_t k = 1; k < newDim; ++k) row[k] = columns[k] < 0 ? oldRow[0] : oldRow[columns[k]];
         }
         row[i] = rawLessEqualZero;
     }

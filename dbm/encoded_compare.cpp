@@ -18,7 +18,8 @@ bool copyEquals32(const raw_t* dbm, cindex_t dim, const uint32_t* encoded)
 {
     const uint32_t* values = encoded + 1;
     for (cindex_t k = 0; k + 1 < dim; ++k) {
-        if (std::memcmp(dbm + size_t(k) * (dim + 1) + 1, values + size_t(k) * dim, size_t(dim) * sizeof(raw_t)) != 0)
+        if (std::memcmp(dbm + size_t(k) * (dim + 1) + 1, values + size_t(k) * dim,
+                        size_t(dim) * sizeof(raw_t)) != 0)
             return false;
     }
     return true;
@@ -34,7 +35,8 @@ template <bool Is16>
 dbm::Relation copyRelation(const raw_t* dbm, cindex_t dim, const uint32_t* values, bool exact)
 {
     if (!exact) {
-        const bool included = forEachCopyPair<Is16>(dbm, dim, values, [](raw_t a, raw_t b) { return a <= b; });
+        const bool included =
+            forEachCopyPair<Is16>(dbm, dim, values, [](raw_t a, raw_t b) { return a <= b; });
         return included ? dbm::Subset : dbm::Different;
     }
     int relation = dbm::Equal;
@@ -54,8 +56,7 @@ dbm::Relation copyRelation(const raw_t* dbm, cindex_t dim, const uint32_t* value
 template <bool Is16>
 bool bitsEqual(const raw_t* dbm, const uint32_t* bits, const GraphView& g)
 {
-    if (std::memcmp(bits, g.placement, matrixBitWords(g.dim) * sizeof(uint32_t)) != 0)
-        return false;
+    if (std::memcmp(bits, g.placement, matrixBitWords(g.dim) * sizeof(uint32_t)) != 0) return false;
     return forEachConstraint<Is16, false>(g, [dbm](size_t pos, raw_t v) { return dbm[pos] == v; });
 }
 
@@ -63,8 +64,7 @@ bool bitsEqual(const raw_t* dbm, const uint32_t* bits, const GraphView& g)
 template <bool Is16>
 bool couplesEqual(const raw_t* dbm, const uint32_t* bits, const GraphView& g)
 {
-    if (g.count == 0)
-        return dbm_isInit(dbm, g.dim);
+    if (g.count == 0) return dbm_isInit(dbm, g.dim);
     return forEachConstraint<Is16, true>(g, [dbm, bits](size_t pos, raw_t v) {
         return ((bits[pos >> 5] >> (pos & 31)) & 1) != 0 && dbm[pos] == v;
     });
@@ -91,8 +91,7 @@ bool equalGraph(const raw_t* dbm, cindex_t dim, uint32_t* bits, uint32_t* countR
 {
     *countRef = dbm_stripZeroLowerBounds(dbm, dim, bits, *countRef);
     const GraphView g(encoded);
-    if (g.count != *countRef)
-        return false;
+    if (g.count != *countRef) return false;
     return Couples ? couplesEqual<Is16>(dbm, bits, g) : bitsEqual<Is16>(dbm, bits, g);
 }
 
@@ -128,8 +127,8 @@ bool equalityDecidedByHeader(const raw_t* dbm, cindex_t dim, uint32_t header, bo
 
 // Quick relation of dbm to the stored form. decided tells whether the result is final even
 // with a buffer.
-using QuickRelationFn = dbm::Relation (*)(const raw_t* dbm, cindex_t dim, const uint32_t* encoded,
-                                          bool exact, bool& decided);
+using QuickRelationFn = dbm::Relation (*)(const raw_t* dbm, cindex_t dim, const uint32_t* encoded, bool exact,
+                                          bool& decided);
 
 template <bool Is16>
 dbm::Relation copyQuickRelation(const raw_t* dbm, cindex_t dim, const uint32_t* encoded, bool exact,
@@ -146,8 +145,7 @@ dbm::Relation graphQuickRelation(const raw_t* dbm, cindex_t, const uint32_t* enc
 {
     bool tighter = false;
     const bool included = forEachConstraint<Is16, Couples>(GraphView(encoded), [&](size_t pos, raw_t v) {
-        if (v < dbm[pos])
-            return false;
+        if (v < dbm[pos]) return false;
         tighter = tighter || dbm[pos] < v;
         return true;
     });
@@ -175,16 +173,13 @@ dbm::Relation relationWithEncoded(const raw_t* dbm, cindex_t dim, const uint32_t
 {
     const uint32_t header = encoded[0];
     if (header == 1) {
-        if (dim != 1 || dbm[0] != dbm::rawLessEqualZero)
-            return dbm::Different;
+        if (dim != 1 || dbm[0] != dbm::rawLessEqualZero) return dbm::Different;
         return buffer ? dbm::Equal : dbm::Subset;
     }
-    if (dimensionOf(header) != dim)
-        return dbm::Different;
+    if (dimensionOf(header) != dim) return dbm::Different;
     bool decided = false;
     const dbm::Relation quick = quickRelations[typeOf(header)](dbm, dim, encoded, buffer != nullptr, decided);
-    if (buffer == nullptr || decided || (fast && quick == dbm::Subset))
-        return quick;
+    if (buffer == nullptr || decided || (fast && quick == dbm::Subset)) return quick;
     dbm_readEncoded(buffer, encoded);
     return dbm_relation(dbm, buffer, dim);
 }
@@ -195,18 +190,15 @@ bool dbm_isEqualToEncodedWithGraph(const raw_t* dbm, cindex_t dim, uint32_t* bit
                                    const uint32_t* encoded)
 {
     bool equal = false;
-    if (equalityDecidedByHeader(dbm, dim, encoded[0], equal))
-        return equal;
+    if (equalityDecidedByHeader(dbm, dim, encoded[0], equal)) return equal;
     return equalities[typeOf(encoded[0])](dbm, dim, bits, countRef, encoded);
 }
 
 bool dbm_isEqualToEncoded(const raw_t* dbm, cindex_t dim, const uint32_t* encoded)
 {
     bool equal = false;
-    if (equalityDecidedByHeader(dbm, dim, encoded[0], equal))
-        return equal;
-    if (!(encoded[0] & graphForm))
-        return equalities[typeOf(encoded[0])](dbm, dim, nullptr, nullptr, encoded);
+    if (equalityDecidedByHeader(dbm, dim, encoded[0], equal)) return equal;
+    if (!(encoded[0] & graphForm)) return equalities[typeOf(encoded[0])](dbm, dim, nullptr, nullptr, encoded);
     BitMatrixScratch scratch(matrixBitWords(dim));
     uint32_t* bits = scratch.data();
     uint32_t count = dbm_minimalGraph(dbm, dim, bits);

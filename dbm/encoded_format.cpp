@@ -15,16 +15,13 @@ cindex_t dbm_encodedDimension(const uint32_t* encoded) { return dimensionOf(enco
 size_t dbm_encodedSize(const uint32_t* encoded)
 {
     const uint32_t header = encoded[0];
-    if (isOneWordHeader(header))
-        return 1;
+    if (isOneWordHeader(header)) return 1;
     const size_t dim = dimensionOf(header);
     const bool is16 = (header & values16Bit) != 0;
-    if (!(header & graphForm))
-        return ((dim * (dim - 1) + is16) >> is16) + 1;
+    if (!(header & graphForm)) return ((dim * (dim - 1) + is16) >> is16) + 1;
     const uint32_t count = graphCount(encoded);
     const size_t fixed = graphHeaderWords(header) + valueWords(count, is16);
-    if (header & placedByCouples)
-        return fixed + coupleWords(count, (header >> coupleCodeShift) & 3);
+    if (header & placedByCouples) return fixed + coupleWords(count, (header >> coupleCodeShift) & 3);
     return fixed + matrixBitWords(static_cast<cindex_t>(dim));
 }
 

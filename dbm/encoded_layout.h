@@ -3,7 +3,8 @@
 // Every value and index couple is taken out of, and put into, whole 32-bit words with shifts
 // and masks: no 16-bit or byte pointer ever reads the word array, so the code depends neither
 // on the byte order nor on aliasing or alignment beyond that of a word.
-#pragma once
+#ifndef QUORVA_DBM_ENCODED_LAYOUT_H
+#define QUORVA_DBM_ENCODED_LAYOUT_H
 
 #include "dbm/bits.h"
 #include "dbm/constraints.h"
@@ -14,7 +15,7 @@
 
 namespace dbm::encoded_layout {
 
-// Header word fields.
+/// Header word fields.
 constexpr uint32_t dimensionMask = 0xffff;
 constexpr uint32_t values16Bit = 1u << 16;
 constexpr uint32_t placedByCouples = 1u << 17;
@@ -24,10 +25,10 @@ constexpr uint32_t countInNextWord = 1u << 21;
 constexpr unsigned countShift = 22;
 constexpr uint32_t maxHeaderCount = 1023;
 
-// Type 6 with count 0: the initial zone.
+/// Type 6 with count 0: the initial zone.
 constexpr uint32_t initialZoneHeader = graphForm | placedByCouples;
 
-// Encoding types (header bits 16-18).
+/// Encoding types (header bits 16-18).
 constexpr uint32_t typeCopy32 = 0;
 constexpr uint32_t typeCopy16 = 1;
 constexpr uint32_t typeBits32 = 4;
@@ -35,58 +36,60 @@ constexpr uint32_t typeBits16 = 5;
 constexpr uint32_t typeCouples32 = 6;
 constexpr uint32_t typeCouples16 = 7;
 
-// Infinity in the 16-bit full copy.
+/// Infinity in the 16-bit full copy.
 constexpr uint32_t infinity16 = 0x7ffe;
 
-// The 16-bit test passes when the magnitude mask of the matrix is below this.
+/// The 16-bit test passes when the magnitude mask of the matrix is below this.
 constexpr uint32_t magnitudeLimit16 = 32766;
 
-// Encoding type of a header word.
+/// Encoding type of a header word.
 inline uint32_t typeOf(uint32_t header) { return (header >> 16) & 7; }
 
-// Dimension stored in a header word.
+/// Dimension stored in a header word.
 inline cindex_t dimensionOf(uint32_t header) { return header & dimensionMask; }
 
-// True for the one-word headers 0 and 1, which every operation handles before dispatching.
+/// True for the one-word headers 0 and 1, which every operation handles before dispatching.
 inline bool isOneWordHeader(uint32_t header) { return header <= 1; }
 
-// Number of header words of a graph form (the count may take word 1).
+/// Number of header words of a graph form (the count may take word 1).
 inline size_t graphHeaderWords(uint32_t header) { return (header & countInNextWord) ? 2 : 1; }
 
-// Constraint count of a graph form.
+/// Constraint count of a graph form.
 inline uint32_t graphCount(const uint32_t* encoded)
 {
     return (encoded[0] & countInNextWord) ? encoded[1] : encoded[0] >> countShift;
 }
 
-// Couple size code k for a dimension: each index takes 4 << k bits.
+/// Couple size code k for a dimension: each index takes 4 << k bits.
 inline unsigned coupleCode(cindex_t dim) { return dim <= 16 ? 0 : dim <= 256 ? 1 : 2; }
 
-using detail::matrixBitWords;
 using dbm::BitMatrixScratch;
+using detail::matrixBitWords;
 
-// Words of count index couples of code k.
+/// Words of count index couples of code k.
 inline size_t coupleWords(uint32_t count, unsigned k) { return ((size_t(count) << (k + 3)) + 31) >> 5; }
 
-// Words of count values, 16-bit when is16.
+/// Words of count values, 16-bit when is16.
 inline size_t valueWords(uint32_t count, bool is16) { return is16 ? (size_t(count) + 1) >> 1 : count; }
 
-// Value k of a 16-bit value area, sign-extended.
+/// Value k of a 16-bit value area, sign-extended.
 inline raw_t value16(const uint32_t* values, size_t k)
 {
     uint32_t half = (values[k >> 1] >> ((k & 1) << 4)) & 0xffff;
     return static_cast<raw_t>(half ^ 0x8000) - 0x8000;
 }
 
-
-// Value k of a 32-bit value area.
+/// Value k of a 32-bit value area.
 inline raw_t value32(const uint32_t* values, size_t k) { return static_cast<raw_t>(values[k]); }
 
-// The low 16 bits of a raw bound of a 16-bit full copy, infinity as 32766.
-inline uint32_t copyHalf(raw_t v) { return v == rawInfinity ? infinity16 : static_cast<uint32_t>(v) & 0xffff; }
+/// The low 16 bits of a raw bound of a 16-bit full copy, infinity as 32766.
+inline uint32_t copyHalf(raw_t v)
+{
+    return v == rawInfinity ? infinity16 : static_cast<uint32_t>(v) & 0xffff;
+}
 
-// Walks the off-diagonal entries of a dim x dim matrix (dim >= 2) in row-major order: the dim
-// entries after each diagonal position, jumping over the next diagonal entry.
+/// Walks the off-diagonal entries of a dim x dim matrix (dim >= 2) in row-major order: the dim
+/// entries after each diagonal position, jumping over the next diagonal entry.
 template <typename Entry>
 class OffDiagonalCursor
 {
@@ -111,24 +114,23 @@ private:
     cindex_t left;
 };
 
-// Sign-extends a 16-bit value of a full copy, reading 32766 as infinity.
+/// Sign-extends a 16-bit value of a full copy, reading 32766 as infinity.
 inline raw_t copyHalfValue(uint32_t half)
 {
     const raw_t v = static_cast<raw_t>((half & 0xffff) ^ 0x8000) - 0x8000;
     return v == static_cast<raw_t>(infinity16) ? rawInfinity : v;
 }
 
-// Number of value words of a 16-bit full copy: n*(n-1) is even, two values per word.
+/// Number of value words of a 16-bit full copy: n*(n-1) is even, two values per word.
 inline size_t copy16Words(cindex_t dim) { return size_t(dim) * (dim - 1) / 2; }
 
-// Calls f(entry, stored value) for the off-diagonal entries of matrix, in row-major order,
-// paired with the values of a full copy (16-bit when Is16, else 32-bit); stops as soon as f
-// returns false. Returns false when stopped.
+/// Calls f(entry, stored value) for the off-diagonal entries of matrix, in row-major order,
+/// paired with the values of a full copy (16-bit when Is16, else 32-bit); stops as soon as f
+/// returns false. Returns false when stopped.
 template <bool Is16, typename Entry, typename F>
 inline bool forEachCopyPair(Entry* matrix, cindex_t dim, const uint32_t* values, F f)
 {
-    if (dim < 2)
-        return true;
+    if (dim < 2) return true;
     if (Is16) {
         OffDiagonalCursor<Entry> cursor(matrix, dim);
         for (size_t u = 0, words = copy16Words(dim); u < words; ++u) {
@@ -139,46 +141,42 @@ inline bool forEachCopyPair(Entry* matrix, cindex_t dim, const uint32_t* values,
         return true;
     }
     for (cindex_t k = 0; k + 1 < dim; ++k) {
-        // The dim entries after diagonal position k * (dim + 1).
+        /// The dim entries after diagonal position k * (dim + 1).
         Entry* entries = matrix + size_t(k) * (dim + 1) + 1;
         const uint32_t* stored = values + size_t(k) * dim;
         for (cindex_t r = 0; r < dim; ++r) {
-            if (!f(entries[r], value32(stored, r)))
-                return false;
+            if (!f(entries[r], value32(stored, r))) return false;
         }
     }
     return true;
 }
 
-// A graph-form encoded zone: where its values and its constraint placement lie.
+/// A graph-form encoded zone: where its values and its constraint placement lie.
 struct GraphView
 {
     explicit GraphView(const uint32_t* encoded)
-        : dim(dimensionOf(encoded[0])),
-          count(graphCount(encoded)),
-          code((encoded[0] >> coupleCodeShift) & 3),
+        : dim(dimensionOf(encoded[0])), count(graphCount(encoded)), code((encoded[0] >> coupleCodeShift) & 3),
           values(encoded + graphHeaderWords(encoded[0])),
           placement(values + valueWords(count, (encoded[0] & values16Bit) != 0))
-    {
-    }
+    {}
 
     cindex_t dim;
     uint32_t count;
-    unsigned code;             // couple size code
-    const uint32_t* values;    // the value area
-    const uint32_t* placement; // the bit matrix or the couples
+    unsigned code;              // couple size code
+    const uint32_t* values;     // the value area
+    const uint32_t* placement;  // the bit matrix or the couples
 };
 
-// Value k of a value area of 16-bit (Is16) or 32-bit values.
+/// Value k of a value area of 16-bit (Is16) or 32-bit values.
 template <bool Is16>
 inline raw_t graphValue(const uint32_t* values, size_t k)
 {
     return Is16 ? value16(values, k) : value32(values, k);
 }
 
-// Calls f(position, value) for every stored constraint of a graph form, in stored order, with
-// position = i * dim + j; stops as soon as f returns false. Returns false when stopped.
-// Couples selects index couples over a bit matrix.
+/// Calls f(position, value) for every stored constraint of a graph form, in stored order, with
+/// position = i * dim + j; stops as soon as f returns false. Returns false when stopped.
+/// Couples selects index couples over a bit matrix.
 template <bool Is16, bool Couples, typename F>
 inline bool forEachConstraint(const GraphView& g, F f)
 {
@@ -191,8 +189,7 @@ inline bool forEachConstraint(const GraphView& g, F f)
             const uint32_t couple = *word >> shift;
             const size_t i = couple & indexMask;
             const size_t j = (couple >> indexBits) & indexMask;
-            if (!f(i * g.dim + j, graphValue<Is16>(g.values, t)))
-                return false;
+            if (!f(i * g.dim + j, graphValue<Is16>(g.values, t))) return false;
             shift += 2 * indexBits;
             if (shift == 32) {
                 shift = 0;
@@ -212,8 +209,10 @@ inline bool forEachConstraint(const GraphView& g, F f)
     return true;
 }
 
-// Writes the fatal error of an invalid encoded zone for the operation ("read", "test",
-// "compare with", "compute relation with") to standard error and exits with status 2.
+/// Writes the fatal error of an invalid encoded zone for the operation ("read", "test",
+/// "compare with", "compute relation with") to standard error and exits with status 2.
 [[noreturn]] void invalidEncoded(const char* operation);
 
 }  // namespace dbm::encoded_layout
+
+#endif

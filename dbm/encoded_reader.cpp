@@ -18,8 +18,7 @@ void decodeCopy32(raw_t* dst, const uint32_t* encoded)
 {
     const cindex_t dim = dimensionOf(encoded[0]);
     const uint32_t* values = encoded + 1;
-    for (cindex_t k = 0; k < dim; ++k)
-        dst[size_t(k) * (dim + 1)] = dbm::rawLessEqualZero;
+    for (cindex_t k = 0; k < dim; ++k) dst[size_t(k) * (dim + 1)] = dbm::rawLessEqualZero;
     // The dim entries after each diagonal position k * (dim + 1), k = 0 .. dim-2.
     for (cindex_t k = 0; k + 1 < dim; ++k)
         std::memcpy(dst + size_t(k) * (dim + 1) + 1, values + size_t(k) * dim, size_t(dim) * sizeof(raw_t));
@@ -28,8 +27,7 @@ void decodeCopy32(raw_t* dst, const uint32_t* encoded)
 void decodeCopy16(raw_t* dst, const uint32_t* encoded)
 {
     const cindex_t dim = dimensionOf(encoded[0]);
-    for (cindex_t k = 0; k < dim; ++k)
-        dst[size_t(k) * (dim + 1)] = dbm::rawLessEqualZero;
+    for (cindex_t k = 0; k < dim; ++k) dst[size_t(k) * (dim + 1)] = dbm::rawLessEqualZero;
     forEachCopyPair<true>(dst, dim, encoded + 1, [](raw_t& entry, raw_t v) {
         entry = v;
         return true;
@@ -44,11 +42,9 @@ void decodeCopy16(raw_t* dst, const uint32_t* encoded)
 template <bool Is16, bool Couples, typename Mark>
 void decodeGraphAndMark(raw_t* dst, const GraphView& g, Mark mark)
 {
-    if (g.dim == 0)
-        return;
+    if (g.dim == 0) return;
     dbm_setInit(dst, g.dim);
-    if (g.count == 0)
-        return;
+    if (g.count == 0) return;
     dbm::detail::ClockBits scratch(g.dim);
     uint32_t* pivots = scratch.data();
     forEachConstraint<Is16, Couples>(g, [&](size_t pos, raw_t v) {
@@ -86,8 +82,7 @@ const DecodeFn decoders[8] = {decodeCopy32,
 
 uint32_t decodeCopyWithGraph(uint32_t* bits, const uint32_t* encoded, bool alreadyRead, raw_t* dst)
 {
-    if (!alreadyRead)
-        decoders[typeOf(encoded[0])](dst, encoded);
+    if (!alreadyRead) decoders[typeOf(encoded[0])](dst, encoded);
     return dbm_minimalGraph(dst, dimensionOf(encoded[0]), bits);
 }
 
@@ -96,8 +91,7 @@ uint32_t decodeBitsWithGraph(uint32_t* bits, const uint32_t* encoded, bool alrea
 {
     const GraphView g(encoded);
     std::memcpy(bits, g.placement, matrixBitWords(g.dim) * sizeof(uint32_t));
-    if (!alreadyRead)
-        decodeGraphAndMark<Is16, false>(dst, g, [](size_t) {});
+    if (!alreadyRead) decodeGraphAndMark<Is16, false>(dst, g, [](size_t) {});
     return dbm_restoreZeroLowerBounds(bits, dst, g.dim, g.count);
 }
 
@@ -106,15 +100,12 @@ uint32_t decodeCouplesWithGraph(uint32_t* bits, const uint32_t* encoded, bool al
 {
     const GraphView g(encoded);
     std::memset(bits, 0, matrixBitWords(g.dim) * sizeof(uint32_t));
-    if (g.dim == 0)
-        return 0;
+    if (g.dim == 0) return 0;
     const auto setBit = [bits](size_t pos) { dbm::detail::setBit(bits, pos); };
     if (g.count == 0) {
         // The initial zone: its graph is the lower bounds x_j >= 0.
-        if (!alreadyRead)
-            dbm_setInit(dst, g.dim);
-        for (cindex_t j = 1; j < g.dim; ++j)
-            setBit(j);
+        if (!alreadyRead) dbm_setInit(dst, g.dim);
+        for (cindex_t j = 1; j < g.dim; ++j) setBit(j);
         return g.dim - 1;
     }
     if (alreadyRead) {
@@ -131,14 +122,10 @@ uint32_t decodeCouplesWithGraph(uint32_t* bits, const uint32_t* encoded, bool al
 uint32_t invalidReadWithGraph(uint32_t*, const uint32_t*, bool, raw_t*) { invalidEncoded("read"); }
 
 using DecodeWithGraphFn = uint32_t (*)(uint32_t*, const uint32_t*, bool, raw_t*);
-const DecodeWithGraphFn graphDecoders[8] = {decodeCopyWithGraph,
-                                            decodeCopyWithGraph,
-                                            invalidReadWithGraph,
-                                            invalidReadWithGraph,
-                                            decodeBitsWithGraph<false>,
-                                            decodeBitsWithGraph<true>,
-                                            decodeCouplesWithGraph<false>,
-                                            decodeCouplesWithGraph<true>};
+const DecodeWithGraphFn graphDecoders[8] = {decodeCopyWithGraph,           decodeCopyWithGraph,
+                                            invalidReadWithGraph,          invalidReadWithGraph,
+                                            decodeBitsWithGraph<false>,    decodeBitsWithGraph<true>,
+                                            decodeCouplesWithGraph<false>, decodeCouplesWithGraph<true>};
 
 // ---- Zero test ----------------------------------------------------------------------------
 // A positive raw bound admits 0. For a full copy the first dim values (row 0 without its
@@ -149,8 +136,7 @@ template <bool Is16>
 bool valuesAdmitZero(const uint32_t* values, size_t n)
 {
     for (size_t t = 0; t < n; ++t) {
-        if (graphValue<Is16>(values, t) <= 0)
-            return false;
+        if (graphValue<Is16>(values, t) <= 0) return false;
     }
     return true;
 }
@@ -171,9 +157,9 @@ bool graphHasZero(const uint32_t* encoded)
 bool invalidTest(const uint32_t*) { invalidEncoded("test"); }
 
 using HasZeroFn = bool (*)(const uint32_t*);
-const HasZeroFn zeroTests[8] = {copyHasZero<false>,  copyHasZero<true>,  invalidTest,         invalidTest,
-                                graphHasZero<false>, graphHasZero<true>, graphHasZero<false>,
-                                graphHasZero<true>};
+const HasZeroFn zeroTests[8] = {copyHasZero<false>,  copyHasZero<true>,   invalidTest,
+                                invalidTest,         graphHasZero<false>, graphHasZero<true>,
+                                graphHasZero<false>, graphHasZero<true>};
 
 // ---- Convex union with a full copy --------------------------------------------------------
 
@@ -181,8 +167,7 @@ template <bool Is16>
 void unionWithCopy(raw_t* dbm, cindex_t dim, const uint32_t* encoded)
 {
     forEachCopyPair<Is16>(dbm, dim, encoded + 1, [](raw_t& entry, raw_t v) {
-        if (v > entry)
-            entry = v;
+        if (v > entry) entry = v;
         return true;
     });
 }
@@ -205,8 +190,7 @@ uint32_t dbm_readEncodedWithGraph(uint32_t* bits, const uint32_t* encoded, bool 
     const uint32_t header = encoded[0];
     if (isOneWordHeader(header)) {
         bits[0] = 0;
-        if (!alreadyRead)
-            dst[0] = dbm::rawLessEqualZero;
+        if (!alreadyRead) dst[0] = dbm::rawLessEqualZero;
         return 0;
     }
     return graphDecoders[typeOf(header)](bits, encoded, alreadyRead, dst);
@@ -219,8 +203,7 @@ bool dbm_encodedHasZero(const uint32_t* encoded)
 
 void dbm_convexUnionWithEncoded(raw_t* dbm, cindex_t dim, const uint32_t* encoded, raw_t* buffer)
 {
-    if (dim <= 1)
-        return;
+    if (dim <= 1) return;
     const uint32_t header = encoded[0];
     switch (typeOf(header)) {
     case typeCopy32:

@@ -76,8 +76,7 @@ uint32_t* writeOneWord(uint32_t header, uint32_t reserved, void* data, base::all
 uint32_t* writeSmall(const raw_t* dbm, cindex_t dim, uint32_t reserved, void* data,
                      base::allocateWords_f alloc)
 {
-    if (dim <= 1)
-        return writeOneWord(dim, reserved, data, alloc);
+    if (dim <= 1) return writeOneWord(dim, reserved, data, alloc);
     const raw_t upper = dbm[2];  // (1, 0)
     const raw_t lower = dbm[1];  // (0, 1)
     if (lower == dbm::rawLessEqualZero && upper == dbm::rawInfinity)
@@ -87,7 +86,12 @@ uint32_t* writeSmall(const raw_t* dbm, cindex_t dim, uint32_t reserved, void* da
 
 // ---- Graph forms --------------------------------------------------------------------------
 
-enum class GraphLayout { copy, bitMatrix, couples };
+enum class GraphLayout
+{
+    copy,
+    bitMatrix,
+    couples
+};
 
 // The smallest layout for count >= 1 constraints of a dimension >= 3; ties go to the full
 // copy first, then to the bit matrix.
@@ -143,8 +147,7 @@ public:
     // Stores a half-filled last word (its upper half zero); returns the end of the area.
     uint32_t* finish()
     {
-        if (high)
-            *out++ = pending;
+        if (high) *out++ = pending;
         return out;
     }
 
@@ -174,8 +177,7 @@ public:
 
     void finish()
     {
-        if (shift != 0)
-            *out = word;
+        if (shift != 0) *out = word;
     }
 
 private:
@@ -190,8 +192,7 @@ template <typename F>
 void forEachSetBit(const uint32_t* bits, size_t words, F f)
 {
     for (size_t w = 0; w < words; ++w) {
-        for (uint32_t x = bits[w]; x != 0; x &= x - 1)
-            f(w * 32 + static_cast<size_t>(__builtin_ctz(x)));
+        for (uint32_t x = bits[w]; x != 0; x &= x - 1) f(w * 32 + static_cast<size_t>(__builtin_ctz(x)));
     }
 }
 
@@ -202,8 +203,7 @@ uint32_t* writeGraph(const raw_t* dbm, cindex_t dim, const uint32_t* bits, uint3
     const bool is16 = allow16 && fits16Bit(dbm, dim);
     size_t size = 0;
     const GraphLayout layout = chooseLayout(dim, count, is16, size);
-    if (layout == GraphLayout::copy)
-        return writeCopy(dbm, dim, is16, reserved, data, alloc);
+    if (layout == GraphLayout::copy) return writeCopy(dbm, dim, is16, reserved, data, alloc);
 
     Block block = allocateBlock(size, reserved, data, alloc);
     const size_t graphWords = matrixBitWords(dim);
@@ -233,17 +233,14 @@ uint32_t* writeGraph(const raw_t* dbm, cindex_t dim, const uint32_t* bits, uint3
 uint32_t* dbm_writeEncoded(const raw_t* dbm, cindex_t dim, bool useGraph, bool allow16, void* data,
                            base::allocateWords_f alloc, base::releaseWords_f, uint32_t reserved)
 {
-    if (dim <= 2)
-        return writeSmall(dbm, dim, reserved, data, alloc);
-    if (!useGraph)
-        return writeCopy(dbm, dim, allow16 && fits16Bit(dbm, dim), reserved, data, alloc);
+    if (dim <= 2) return writeSmall(dbm, dim, reserved, data, alloc);
+    if (!useGraph) return writeCopy(dbm, dim, allow16 && fits16Bit(dbm, dim), reserved, data, alloc);
 
     BitMatrixScratch scratch(matrixBitWords(dim));
     uint32_t* bits = scratch.data();
     uint32_t count = dbm_minimalGraph(dbm, dim, bits);
     count = dbm_stripZeroLowerBounds(dbm, dim, bits, count);
-    if (count == 0)
-        return writeOneWord(dim | initialZoneHeader, reserved, data, alloc);
+    if (count == 0) return writeOneWord(dim | initialZoneHeader, reserved, data, alloc);
     return writeGraph(dbm, dim, bits, count, allow16, reserved, data, alloc);
 }
 
@@ -252,9 +249,7 @@ uint32_t* dbm_writeEncodedWithGraph(const raw_t* dbm, cindex_t dim, uint32_t* bi
                                     base::releaseWords_f, uint32_t reserved)
 {
     count = dbm_stripZeroLowerBounds(dbm, dim, bits, count);
-    if (count == 0)
-        return writeOneWord(dim | initialZoneHeader, reserved, data, alloc);
-    if (dim <= 2)
-        return writeSmall(dbm, dim, reserved, data, alloc);
+    if (count == 0) return writeOneWord(dim | initialZoneHeader, reserved, data, alloc);
+    if (dim <= 2) return writeSmall(dbm, dim, reserved, data, alloc);
     return writeGraph(dbm, dim, bits, count, allow16, reserved, data, alloc);
 }

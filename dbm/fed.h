@@ -1,5 +1,6 @@
 // The federation: a one-word, copy-on-write handle to a union of zones of one dimension.
-#pragma once
+#ifndef QUORVA_DBM_FED_H
+#define QUORVA_DBM_FED_H
 
 #include <cstddef>
 #include <cstdint>
@@ -15,20 +16,20 @@
 
 namespace dbm {
 
-// The list node and the body of a federation; their operations are internal to the library
-// (dbm/fed_internal.h).
+/// The list node and the body of a federation; their operations are internal to the library
+/// (dbm/fed_internal.h).
 struct FedNode;
 struct FedBody;
 
 namespace detail {
-// The fields of a list node that iteration reads; FedNode derives from it.
+/// The fields of a list node that iteration reads; FedNode derives from it.
 struct FedNodeFields
 {
     FedNode* next;  // next node, null at the end
     dbm_t dbm;      // the zone (non-empty while the node is in a federation's list)
 };
 
-// The fields of a federation body that the inline accessors read; FedBody derives from it.
+/// The fields of a federation body that the inline accessors read; FedBody derives from it.
 struct FedBodyFields
 {
     uint32_t count;    // number of nodes in the list
@@ -341,14 +342,14 @@ private:
     friend class dbm_t;
     friend struct FedAccess;
 
-    // Selects the constructor that takes over a body; a tag, so that fed_t(0) stays the
-    // empty federation of dimension 0 rather than an ambiguous null body.
+    /// Selects the constructor that takes over a body; a tag, so that fed_t(0) stays the
+    /// empty federation of dimension 0 rather than an ambiguous null body.
     struct AdoptBody
     {};
-    // Takes over body with the reference it carries.
+    /// Takes over body with the reference it carries.
     fed_t(AdoptBody, FedBody* body) : ifed(body) {}
 
-    // The body's fields (a FedBody is laid out as its FedBodyFields base).
+    /// The body's fields (a FedBody is laid out as its FedBodyFields base).
     detail::FedBodyFields* fields() const { return reinterpret_cast<detail::FedBodyFields*>(ifed); }
     static void releaseBody(FedBody* body)
     {
@@ -357,11 +358,11 @@ private:
     static void destroyBody(FedBody* body);
     void replaceBody(FedBody* body);
 
-    // Precondition helpers of the checks (dbm/checks.h).
+    /// Precondition helpers of the checks (dbm/checks.h).
     bool hasClocks(cindex_t i, cindex_t j) const { return i < getDimension() && j < getDimension(); }
-    // A clock other than the reference clock.
+    /// A clock other than the reference clock.
     bool hasProperClock(cindex_t k) const { return k >= 1 && k < getDimension(); }
-    // True when either side is empty or both have one dimension.
+    /// True when either side is empty or both have one dimension.
     bool fits(const fed_t& other) const
     {
         return isEmpty() || other.isEmpty() || getDimension() == other.getDimension();
@@ -370,7 +371,7 @@ private:
     {
         return isEmpty() || zone.isEmpty() || getDimension() == zone.getDimension();
     }
-    // True when the federation is empty or d is its dimension.
+    /// True when the federation is empty or d is its dimension.
     bool fitsDimension(cindex_t d) const { return isEmpty() || d == getDimension(); }
 
     template <typename Op>
@@ -413,7 +414,7 @@ public:
     bool operator!=(const const_iterator& other) const { return node != other.node; }
 
 private:
-    // The node's fields (a FedNode is laid out as its FedNodeFields base).
+    /// The node's fields (a FedNode is laid out as its FedNodeFields base).
     const detail::FedNodeFields* fields() const
     {
         return reinterpret_cast<const detail::FedNodeFields*>(node);
@@ -429,3 +430,5 @@ inline fed_t::const_iterator fed_t::end() const { return const_iterator(nullptr)
 fed_t rawMinusRaw(const raw_t* a, const raw_t* b, cindex_t dim);
 
 }  // namespace dbm
+
+#endif

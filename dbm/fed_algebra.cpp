@@ -41,8 +41,7 @@ void prependZone(FedBody* body, const dbm_t& z)
 dbm_t holderOf(const fed_t& f, const raw_t* m)
 {
     for (const dbm_t& z : f)
-        if (z.getMatrix() == m)
-            return z;
+        if (z.getMatrix() == m) return z;
     return dbm_t(f.getDimension());
 }
 
@@ -57,15 +56,12 @@ fed_t& fed_t::subtract(const fed_t& other)
         setEmpty();
         return *this;
     }
-    if (other.size() == 1)
-        return subtractDBM(*other.begin());
-    if (isEmpty() || other.isEmpty())
-        return *this;
+    if (other.size() == 1) return subtractDBM(*other.begin());
+    if (isEmpty() || other.isEmpty()) return *this;
     setMutable();
     for (const dbm_t& zone : other) {
         ifed->subtractRaw(zone.getMatrix(), ifed->dim);
-        if (isEmpty())
-            break;
+        if (isEmpty()) break;
     }
     return *this;
 }
@@ -73,8 +69,7 @@ fed_t& fed_t::subtract(const fed_t& other)
 fed_t& fed_t::subtractDBM(const dbm_t& d)
 {
     QUORVA_DBM_REQUIRE(fits(d));
-    if (isEmpty() || d.isEmpty())
-        return *this;
+    if (isEmpty() || d.isEmpty()) return *this;
     if (getDimension() <= 1) {
         setEmpty();
         return *this;
@@ -88,8 +83,7 @@ fed_t& fed_t::subtractDBM(const dbm_t& d)
 
 fed_t& fed_t::subtractRaw(const raw_t* m)
 {
-    if (isEmpty())
-        return *this;
+    if (isEmpty()) return *this;
     if (getDimension() <= 1) {
         setEmpty();
         return *this;
@@ -105,44 +99,36 @@ fed_t& fed_t::subtractRaw(const raw_t* m)
 fed_t& fed_t::unionWith(const fed_t& other)
 {
     QUORVA_DBM_REQUIRE(fits(other));
-    if (ifed == other.ifed)
-        return *this;
+    if (ifed == other.ifed) return *this;
     if (isEmpty()) {
         *this = other;
         return *this;
     }
-    if (other.isEmpty())
-        return *this;
+    if (other.isEmpty()) return *this;
     setMutable();
     for (const dbm_t& zone : other)
-        if (removeIncludedZones(ifed, zone.getMatrix(), ifed->dim))
-            prependZone(ifed, zone);
+        if (removeIncludedZones(ifed, zone.getMatrix(), ifed->dim)) prependZone(ifed, zone);
     return *this;
 }
 
 fed_t& fed_t::unionWithDBM(const dbm_t& d)
 {
     QUORVA_DBM_REQUIRE(fits(d));
-    if (isEmpty())
-        return assignDBM(d);
-    if (d.isEmpty())
-        return *this;
+    if (isEmpty()) return assignDBM(d);
+    if (d.isEmpty()) return *this;
     // d may be a zone of this very list, which the scan may release.
     dbm_t keep(d);
     setMutable();
-    if (removeIncludedZones(ifed, keep.getMatrix(), ifed->dim))
-        prependZone(ifed, keep);
+    if (removeIncludedZones(ifed, keep.getMatrix(), ifed->dim)) prependZone(ifed, keep);
     return *this;
 }
 
 fed_t& fed_t::unionWithRaw(const raw_t* m)
 {
-    if (isEmpty())
-        return assignRaw(m);
+    if (isEmpty()) return assignRaw(m);
     dbm_t keep = holderOf(*this, m);
     setMutable();
-    if (removeIncludedZones(ifed, m, ifed->dim))
-        prependZone(ifed, dbm_t(m, ifed->dim));
+    if (removeIncludedZones(ifed, m, ifed->dim)) prependZone(ifed, dbm_t(m, ifed->dim));
     return *this;
 }
 
@@ -160,8 +146,7 @@ void fed_t::removeIncludedIn(const fed_t& other)
         setEmpty();
         return;
     }
-    if (other.isEmpty())
-        return;
+    if (other.isEmpty()) return;
     setMutable();
     FedNode** link = &ifed->head;
     while (FedNode* node = *link) {
@@ -186,18 +171,13 @@ void fed_t::removeIncludedIn(const fed_t& other)
 bool fed_t::isSubsetEq(const fed_t& other) const
 {
     QUORVA_DBM_REQUIRE(fits(other));
-    if (isEmpty() || ifed == other.ifed)
-        return true;
-    if (other.isEmpty())
-        return false;
-    if (size() == 1)
-        return begin()->isSubsetEqFed(other);
+    if (isEmpty() || ifed == other.ifed) return true;
+    if (other.isEmpty()) return false;
+    if (size() == 1) return begin()->isSubsetEqFed(other);
     const raw_t* first = other.begin()->getMatrix();
     cindex_t dim = getDimension();
-    if (isSubsetEqRaw(first, dim))
-        return true;
-    if (other.size() == 1)
-        return false;
+    if (isSubsetEqRaw(first, dim)) return true;
+    if (other.size() == 1) return false;
     fed_t rest(*this);
     rest.subtract(other);
     return rest.isEmpty();
@@ -206,14 +186,10 @@ bool fed_t::isSubsetEq(const fed_t& other) const
 bool fed_t::includesRaw(const raw_t* a, cindex_t d) const
 {
     QUORVA_DBM_REQUIRE(fitsDimension(d));
-    if (isEmpty())
-        return false;
-    if (d < 2)
-        return true;
-    if (isSupersetEqRaw(a, d))
-        return true;
-    if (size() == 1)
-        return false;
+    if (isEmpty()) return false;
+    if (d < 2) return true;
+    if (isSupersetEqRaw(a, d)) return true;
+    if (size() == 1) return false;
     fed_t rest(a, d);
     rest.subtract(*this);
     return rest.isEmpty();
@@ -221,10 +197,8 @@ bool fed_t::includesRaw(const raw_t* a, cindex_t d) const
 
 Relation fed_t::exactRelation(const fed_t& other) const
 {
-    if (ifed == other.ifed)
-        return Equal;
-    if (getDimension() != other.getDimension())
-        return Different;
+    if (ifed == other.ifed) return Equal;
+    if (getDimension() != other.getDimension()) return Different;
     bool subset = isSubsetEq(other);
     bool superset = other.isSubsetEq(*this);
     return Relation((subset ? Subset : 0) | (superset ? Superset : 0));
@@ -232,8 +206,7 @@ Relation fed_t::exactRelation(const fed_t& other) const
 
 Relation fed_t::exactRelationRaw(const raw_t* m, cindex_t d) const
 {
-    if (d != getDimension())
-        return Different;
+    if (d != getDimension()) return Different;
     bool superset = includesRaw(m, d);
     bool subset = isSubsetEqRaw(m, d);
     return Relation((subset ? Subset : 0) | (superset ? Superset : 0));
@@ -241,8 +214,7 @@ Relation fed_t::exactRelationRaw(const raw_t* m, cindex_t d) const
 
 Relation fed_t::exactRelationDBM(const dbm_t& z) const
 {
-    if (z.getDimension() != getDimension())
-        return Different;
+    if (z.getDimension() != getDimension()) return Different;
     bool subset = isSubsetEqDBM(z);
     bool superset = z.isSubsetEqFed(*this);
     return Relation((subset ? Subset : 0) | (superset ? Superset : 0));
@@ -251,14 +223,10 @@ Relation fed_t::exactRelationDBM(const dbm_t& z) const
 bool dbm_t::isSubsetEqFed(const fed_t& fed) const
 {
     QUORVA_DBM_REQUIRE(isEmpty() || fed.isEmpty() || fed.getDimension() == getDimension());
-    if (isEmpty())
-        return true;
-    if (fed.isEmpty())
-        return false;
-    if (fed.isSupersetEqDBM(*this))
-        return true;
-    if (fed.size() == 1)
-        return false;
+    if (isEmpty()) return true;
+    if (fed.isEmpty()) return false;
+    if (fed.isSupersetEqDBM(*this)) return true;
+    if (fed.size() == 1) return false;
     fed_t rest(*this);
     rest.subtract(fed);
     return rest.isEmpty();

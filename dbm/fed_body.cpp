@@ -16,8 +16,7 @@ void FedNode::release(FedNode* node, FedBody* owner)
 {
     node->~FedNode();
     FedPool::nodes().give(node);
-    if (owner)
-        --owner->count;
+    if (owner) --owner->count;
 }
 
 void FedNode::releaseList(FedNode* head)
@@ -50,12 +49,10 @@ FedNode* FedNode::copyList(const FedNode* src, FedNode* rest)
 
 FedNode* FedNode::concat(FedNode* a, FedNode* b)
 {
-    if (!a)
-        return b;
+    if (!a) return b;
     if (b) {
         FedNode* last = a;
-        while (last->next)
-            last = last->next;
+        while (last->next) last = last->next;
         last->next = b;
     }
     return a;
@@ -66,16 +63,14 @@ ClockConstraint FedNode::chooseConstraint(const ClockConstraint& c) const
     if (!dbm.isEmpty()) {
         cindex_t n = dbm.getDimension();
         const raw_t* d = dbm.getMatrix();
-        if (c.bound >= d[c.i * n + c.j] || !rawContradicts(c.bound, d[c.j * n + c.i]))
-            return c;
+        if (c.bound >= d[c.i * n + c.j] || !rawContradicts(c.bound, d[c.j * n + c.i])) return c;
     }
     return ClockConstraint{c.j, c.i, rawNegate(c.bound)};
 }
 
 void FedNode::constrain(const ClockConstraint& c)
 {
-    if (!dbm.isEmpty())
-        dbm.constrain(c.i, c.j, c.bound);
+    if (!dbm.isEmpty()) dbm.constrain(c.i, c.j, c.bound);
 }
 
 // ---- Bodies -----------------------------------------------------------------------------
@@ -161,8 +156,7 @@ void FedBody::removeMutualInclusions(FedBody* a, FedBody* b)
                 break;
             }
         }
-        if (!xRemoved)
-            xLink = &x->next;
+        if (!xRemoved) xLink = &x->next;
     }
 }
 
@@ -216,8 +210,7 @@ void fed_t::setMergeFlag(bool flag) { mergeFlag = flag; }
 
 void fed_t::setMutable()
 {
-    if (ifed->refCount == 1)
-        return;
+    if (ifed->refCount == 1) return;
     FedNode* list = FedNode::copyList(ifed->head, nullptr);
     FedBody* fresh = createOrRelease(ifed->dim, ifed->count, list);
     --ifed->refCount;
@@ -239,7 +232,8 @@ void fed_t::takeList(fed_t& other, bool otherFirst)
     other.setMutable();
     FedBody* mine = ifed;
     FedBody* theirs = other.ifed;
-    mine->head = otherFirst ? FedNode::concat(theirs->head, mine->head) : FedNode::concat(mine->head, theirs->head);
+    mine->head =
+        otherFirst ? FedNode::concat(theirs->head, mine->head) : FedNode::concat(mine->head, theirs->head);
     mine->count += theirs->count;
     theirs->head = nullptr;
     theirs->count = 0;
@@ -249,45 +243,38 @@ void fed_t::takeList(fed_t& other, bool otherFirst)
 void fed_t::appendEnd(fed_t& other)
 {
     QUORVA_DBM_REQUIRE(other.isEmpty() || other.getDimension() == getDimension());
-    if (!other.isEmpty() && this != &other)
-        takeList(other, false);
+    if (!other.isEmpty() && this != &other) takeList(other, false);
 }
 
 void fed_t::appendBegin(fed_t& other)
 {
     QUORVA_DBM_REQUIRE(other.isEmpty() || other.getDimension() == getDimension());
-    if (!other.isEmpty() && this != &other)
-        takeList(other, true);
+    if (!other.isEmpty() && this != &other) takeList(other, true);
 }
 
 void fed_t::append(fed_t& other)
 {
     QUORVA_DBM_REQUIRE(other.isEmpty() || other.getDimension() == getDimension());
-    if (!other.isEmpty() && this != &other)
-        takeList(other, other.size() < size());
+    if (!other.isEmpty() && this != &other) takeList(other, other.size() < size());
 }
 
 fed_t& fed_t::absorb(fed_t& other)
 {
     QUORVA_DBM_REQUIRE(other.isEmpty() || other.getDimension() == getDimension());
-    if (other.isEmpty() || this == &other)
-        return *this;
+    if (other.isEmpty() || this == &other) return *this;
     setMutable();
     other.setMutable();
     FedBody::removeMutualInclusions(ifed, other.ifed);
-    if (!other.isEmpty())
-        takeList(other, other.size() < size());
+    if (!other.isEmpty()) takeList(other, other.size() < size());
     return *this;
 }
 
 size_t fed_t::takeNodes(FedNode** nodes)
 {
-    if (isEmpty())
-        return 0;
+    if (isEmpty()) return 0;
     setMutable();
     size_t n = 0;
-    for (FedNode* node = ifed->head; node; node = node->next)
-        nodes[n++] = node;
+    for (FedNode* node = ifed->head; node; node = node->next) nodes[n++] = node;
     ifed->head = nullptr;
     ifed->count = 0;
     return n;
@@ -297,11 +284,9 @@ void fed_t::adoptNodes(FedNode** nodes, size_t n)
 {
     QUORVA_DBM_REQUIRE(detail::nodesOfDimension(nodes, n, getDimension()));
     setEmpty();
-    if (n == 0)
-        return;
+    if (n == 0) return;
     setMutable();
-    for (size_t k = 0; k + 1 < n; ++k)
-        nodes[k]->next = nodes[k + 1];
+    for (size_t k = 0; k + 1 < n; ++k) nodes[k]->next = nodes[k + 1];
     nodes[n - 1]->next = nullptr;
     ifed->head = nodes[0];
     ifed->count = uint32_t(n);
@@ -309,22 +294,19 @@ void fed_t::adoptNodes(FedNode** nodes, size_t n)
 
 void fed_t::getMatrixPointers(const raw_t** matrices) const
 {
-    for (const FedNode* node = ifed->head; node; node = node->next)
-        *matrices++ = node->dbm.getMatrix();
+    for (const FedNode* node = ifed->head; node; node = node->next) *matrices++ = node->dbm.getMatrix();
 }
 
 bool fed_t::hasEmptyDBM() const
 {
     for (const FedNode* node = ifed->head; node; node = node->next)
-        if (node->dbm.isEmpty())
-            return true;
+        if (node->dbm.isEmpty()) return true;
     return false;
 }
 
 void fed_t::intern()
 {
-    for (FedNode* node = ifed->head; node; node = node->next)
-        node->dbm.intern();
+    for (FedNode* node = ifed->head; node; node = node->next) node->dbm.intern();
 }
 
 void fed_t::removeEmpty()
@@ -360,8 +342,7 @@ bool fed_t::removeThisDBM(const dbm_t& d)
 
 void fed_t::setEmpty()
 {
-    if (isEmpty())
-        return;
+    if (isEmpty()) return;
     setDimension(ifed->dim);
 }
 
@@ -412,8 +393,7 @@ fed_t& fed_t::assignRaw(const raw_t* m)
 
 fed_t& fed_t::setInit()
 {
-    if (ifed->count == 1 && dbm_isInit(ifed->head->dbm.getMatrix(), ifed->dim))
-        return *this;
+    if (ifed->count == 1 && dbm_isInit(ifed->head->dbm.getMatrix(), ifed->dim)) return *this;
     dbm_t zone(ifed->dim);
     zone.setInit();
     return assignDBM(zone);
@@ -434,8 +414,7 @@ fed_t& fed_t::setZero()
 
 void fed_t::collapseToHull()
 {
-    if (size() < 2)
-        return;
+    if (size() < 2) return;
     setMutable();
     FedNode* first = ifed->head;
     while (FedNode* next = first->next) {
@@ -450,8 +429,7 @@ void fed_t::convexHull() { collapseToHull(); }
 fed_t& fed_t::convexUnionRaw(const raw_t* m)
 {
     collapseToHull();
-    if (isEmpty())
-        return assignRaw(m);
+    if (isEmpty()) return assignRaw(m);
     setMutable();
     ifed->head->dbm.convexUnionRaw(m);
     return *this;
@@ -461,10 +439,8 @@ fed_t& fed_t::convexUnionDBM(const dbm_t& d)
 {
     QUORVA_DBM_REQUIRE(fits(d));
     collapseToHull();
-    if (d.isEmpty())
-        return *this;
-    if (isEmpty())
-        return assignDBM(d);
+    if (d.isEmpty()) return *this;
+    if (isEmpty()) return assignDBM(d);
     setMutable();
     ifed->head->dbm.convexUnion(d);
     return *this;
@@ -474,8 +450,7 @@ fed_t& fed_t::convexUnion(const fed_t& other)
 {
     QUORVA_DBM_REQUIRE(fits(other));
     collapseToHull();
-    if (other.isEmpty())
-        return *this;
+    if (other.isEmpty()) return *this;
     dbm_t hull(other.getDimension());
     hull.convexUnionFed(other);
     return convexUnionDBM(hull);

@@ -1,6 +1,7 @@
 // Federation internals: list nodes, bodies and the access to a handle's
 // body. Only the zone library and the state storage include this header.
-#pragma once
+#ifndef QUORVA_DBM_FED_INTERNAL_H
+#define QUORVA_DBM_FED_INTERNAL_H
 
 #include <cstddef>
 #include <cstdint>
@@ -75,8 +76,8 @@ struct FedBody : detail::FedBodyFields
     void appendReduced(FedBody* part);
 };
 
-// fed.h reads the fields of nodes and bodies through their bases: each must be the same
-// object as its base.
+/// fed.h reads the fields of nodes and bodies through their bases: each must be the same
+/// object as its base.
 static_assert(std::is_standard_layout_v<FedNode> && std::is_standard_layout_v<FedBody>,
               "federation nodes and bodies are read through their field bases");
 
@@ -93,7 +94,7 @@ struct FedAccess
 };
 
 namespace detail {
-// True when each of the n nodes holds a non-empty zone of dimension dim.
+/// True when each of the n nodes holds a non-empty zone of dimension dim.
 inline bool nodesOfDimension(FedNode* const* nodes, size_t n, cindex_t dim)
 {
     for (size_t k = 0; k < n; ++k)
@@ -106,3 +107,5 @@ inline bool nodesOfDimension(FedNode* const* nodes, size_t n, cindex_t dim)
 extern bool mergeFlag;
 
 }  // namespace dbm
+
+#endif

@@ -14,16 +14,14 @@ namespace {
 void downRestricted(dbm_t& z, const raw_t* restriction)
 {
     z.down();
-    if (restriction)
-        z.intersectRaw(restriction);
+    if (restriction) z.intersectRaw(restriction);
 }
 
 // down of every zone, intersected with the restriction when there is one.
 void downRestricted(fed_t& f, const raw_t* restriction)
 {
     f.down();
-    if (restriction)
-        f.intersectWithRaw(restriction);
+    if (restriction) f.intersectWithRaw(restriction);
 }
 
 }  // namespace
@@ -35,8 +33,7 @@ fed_t& fed_t::predtDBM(const dbm_t& bad, const raw_t* restriction)
         downRestricted(*this, restriction);
         return *this;
     }
-    if (isEmpty())
-        return *this;
+    if (isEmpty()) return *this;
     cindex_t n = getDimension();
     dbm_t lowered = bad;
     bool isLowered = false;
@@ -54,8 +51,7 @@ fed_t& fed_t::predtDBM(const dbm_t& bad, const raw_t* restriction)
             fed_t through(lowered);
             through.intersectWithDBM(good).subtractDBM(bad);
             downRestricted(through, restriction);
-            if (!through.isEmpty())
-                part.ifed->appendReduced(through.ifed);
+            if (!through.isEmpty()) part.ifed->appendReduced(through.ifed);
         }
         result.ifed->appendReduced(part.ifed);
     }
@@ -78,8 +74,7 @@ void fed_t::predt(const fed_t& bad, const raw_t* restriction)
         downRestricted(*this, restriction);
         return;
     }
-    if (isEmpty())
-        return;
+    if (isEmpty()) return;
     cindex_t n = getDimension();
     // The predecessors of good avoiding one bad zone b, given d = down(good) restricted.
     auto avoiding = [restriction](const dbm_t& d, const dbm_t& good, const dbm_t& b) {
@@ -90,8 +85,7 @@ void fed_t::predt(const fed_t& bad, const raw_t* restriction)
         e.intersect(good);
         fed_t through = e.minus(b);
         downRestricted(through, restriction);
-        if (!through.isEmpty())
-            t.ifed->appendReduced(through.ifed);
+        if (!through.isEmpty()) t.ifed->appendReduced(through.ifed);
         return t;
     };
     fed_t result(n);
@@ -101,8 +95,7 @@ void fed_t::predt(const fed_t& bad, const raw_t* restriction)
         fed_t t(d);
         bool first = true;
         for (const dbm_t& b : bad) {
-            if (!first && t.isEmpty())
-                break;
+            if (!first && t.isEmpty()) break;
             if (d.intersects(b)) {
                 if (first)
                     t = avoiding(d, good, b);
@@ -119,22 +112,18 @@ void fed_t::predt(const fed_t& bad, const raw_t* restriction)
 void fed_t::predtRaw(const raw_t* bad, cindex_t dim, const raw_t* restriction)
 {
     QUORVA_DBM_REQUIRE(fitsDimension(dim));
-    if (!isEmpty())
-        predtDBM(dbm_t(bad, dim), restriction);
+    if (!isEmpty()) predtDBM(dbm_t(bad, dim), restriction);
 }
 
 bool fed_t::isInPredt(const fed_t& good, const fed_t& bad) const
 {
     QUORVA_DBM_REQUIRE(fits(good) && fits(bad));
-    if (isEmpty())
-        return true;
-    if (good.isEmpty() || good.sameAs(bad))
-        return false;
+    if (isEmpty()) return true;
+    if (good.isEmpty() || good.sameAs(bad)) return false;
     fed_t goodDown(good);
     goodDown.down();
     Relation quick = relation(goodDown);
-    if (bad.isEmpty() || !(quick & Subset))
-        return (quick & Subset) != 0;
+    if (bad.isEmpty() || !(quick & Subset)) return (quick & Subset) != 0;
     // The predecessors of good avoiding the one bad zone b, on whole federations.
     auto avoiding = [&good, &goodDown](const dbm_t& b) {
         dbm_t e = b;
@@ -153,14 +142,11 @@ bool fed_t::isInPredt(const fed_t& good, const fed_t& bad) const
     fed_t::const_iterator b = bad.begin();
     fed_t pred = avoiding(*b);
     if (bad.size() > 1) {
-        if (!(relation(pred) & Subset))
-            return false;
+        if (!(relation(pred) & Subset)) return false;
         for (++b; b != bad.end(); ++b) {
-            if (pred.isEmpty())
-                return false;
+            if (pred.isEmpty()) return false;
             fed_t next = avoiding(*b);
-            if (!(relation(next) & Subset))
-                return false;
+            if (!(relation(next) & Subset)) return false;
             pred.intersectWith(next);
         }
     }
@@ -178,8 +164,7 @@ namespace {
 void subtractBeforeDown(fed_t& f, const raw_t* v)
 {
     cindex_t n = f.getDimension();
-    if (n == 2 && f.hasLargerUpperBounds(v, n))
-        return;
+    if (n == 2 && f.hasLargerUpperBounds(v, n)) return;
     f.subtractRaw(v);
 }
 
@@ -187,8 +172,7 @@ void subtractBeforeDown(fed_t& f, const raw_t* v)
 
 fed_t& fed_t::subtractDownRaw(const raw_t* v)
 {
-    if (isEmpty())
-        return *this;
+    if (isEmpty()) return *this;
     subtractBeforeDown(*this, v);
     down();
     return *this;
@@ -197,8 +181,7 @@ fed_t& fed_t::subtractDownRaw(const raw_t* v)
 fed_t& fed_t::subtractDownDBM(const dbm_t& v)
 {
     QUORVA_DBM_REQUIRE(fits(v));
-    if (isEmpty())
-        return *this;
+    if (isEmpty()) return *this;
     if (!v.isEmpty()) {
         dbm_t keep(v);
         subtractBeforeDown(*this, keep.getMatrix());
@@ -210,16 +193,14 @@ fed_t& fed_t::subtractDownDBM(const dbm_t& v)
 fed_t& fed_t::subtractDown(const fed_t& other)
 {
     QUORVA_DBM_REQUIRE(fits(other));
-    if (isEmpty())
-        return *this;
+    if (isEmpty()) return *this;
     if (ifed == other.ifed) {
         setEmpty();
         return *this;
     }
     for (const dbm_t& v : other) {
         subtractBeforeDown(*this, v.getMatrix());
-        if (isEmpty())
-            return *this;
+        if (isEmpty()) return *this;
     }
     down();
     return *this;

@@ -11,11 +11,9 @@ namespace {
 // Superset when one zone includes b; an empty range gives Subset.
 Relation aggregate(fed_t::const_iterator first, fed_t::const_iterator last, const raw_t* b, cindex_t dim)
 {
-    if (first == last)
-        return Subset;
+    if (first == last) return Subset;
     fed_t::const_iterator second = first;
-    if (++second == last)
-        return dbm_relation(first->getMatrix(), b, dim);
+    if (++second == last) return dbm_relation(first->getMatrix(), b, dim);
     bool subset = true;
     bool superset = false;
     for (; first != last && (subset || !superset); ++first) {
@@ -29,17 +27,12 @@ Relation aggregate(fed_t::const_iterator first, fed_t::const_iterator last, cons
 
 Relation fed_t::relation(const fed_t& other) const
 {
-    if (ifed == other.ifed)
-        return Equal;
-    if (getDimension() != other.getDimension())
-        return Different;
-    if (isEmpty())
-        return other.isEmpty() ? Equal : Subset;
-    if (other.isEmpty())
-        return Superset;
+    if (ifed == other.ifed) return Equal;
+    if (getDimension() != other.getDimension()) return Different;
+    if (isEmpty()) return other.isEmpty() ? Equal : Subset;
+    if (other.isEmpty()) return Superset;
     cindex_t n = getDimension();
-    if (other.size() == 1)
-        return aggregate(begin(), end(), other.begin()->getMatrix(), n);
+    if (other.size() == 1) return aggregate(begin(), end(), other.begin()->getMatrix(), n);
     // Bit 1: this zone lies in some zone of other; bit 0: that zone of other lies in some
     // zone of this.
     size_t count = std::max(size(), other.size());
@@ -51,21 +44,17 @@ Relation fed_t::relation(const fed_t& other) const
         for (const dbm_t& b : other) {
             if (!((marks[ia] & 2) && (marks[ib] & 1))) {
                 Relation r = dbm_relation(a.getMatrix(), b.getMatrix(), n);
-                if (r & Subset)
-                    marks[ia] |= 2;
-                if (r & Superset)
-                    marks[ib] |= 1;
+                if (r & Subset) marks[ia] |= 2;
+                if (r & Superset) marks[ib] |= 1;
             }
             ++ib;
         }
         ++ia;
     }
     bool subset = true;
-    for (size_t k = 0; k < size() && subset; ++k)
-        subset = (marks[k] & 2) != 0;
+    for (size_t k = 0; k < size() && subset; ++k) subset = (marks[k] & 2) != 0;
     bool superset = true;
-    for (size_t k = 0; k < other.size() && superset; ++k)
-        superset = (marks[k] & 1) != 0;
+    for (size_t k = 0; k < other.size() && superset; ++k) superset = (marks[k] & 1) != 0;
     return Relation((subset ? Subset : 0) | (superset ? Superset : 0));
 }
 
@@ -74,35 +63,38 @@ Relation fed_t::relationRaw(const raw_t* m, cindex_t d) const
     return d == getDimension() ? aggregate(begin(), end(), m, d) : Different;
 }
 
-Relation fed_t::relationRawUnchecked(const raw_t* m, cindex_t d) const { return aggregate(begin(), end(), m, d); }
+Relation fed_t::relationRawUnchecked(const raw_t* m, cindex_t d) const
+{
+    return aggregate(begin(), end(), m, d);
+}
 
 Relation fed_t::relationDBM(const dbm_t& z) const
 {
-    if (z.getDimension() != getDimension())
-        return Different;
-    if (isEmpty())
-        return z.isEmpty() ? Equal : Subset;
-    if (z.isEmpty())
-        return Superset;
+    if (z.getDimension() != getDimension()) return Different;
+    if (isEmpty()) return z.isEmpty() ? Equal : Subset;
+    if (z.isEmpty()) return Superset;
     return aggregate(begin(), end(), z.getMatrix(), getDimension());
 }
 
 bool fed_t::isSubsetEqRaw(const raw_t* m, cindex_t d) const
 {
     QUORVA_DBM_REQUIRE(fitsDimension(d));
-    return std::all_of(begin(), end(), [m, d](const dbm_t& z) { return dbm_isSubsetEq(z.getMatrix(), m, d); });
+    return std::all_of(begin(), end(),
+                       [m, d](const dbm_t& z) { return dbm_isSubsetEq(z.getMatrix(), m, d); });
 }
 
 bool fed_t::isSupersetEqRaw(const raw_t* m, cindex_t d) const
 {
     QUORVA_DBM_REQUIRE(fitsDimension(d));
-    return std::any_of(begin(), end(), [m, d](const dbm_t& z) { return dbm_isSubsetEq(m, z.getMatrix(), d); });
+    return std::any_of(begin(), end(),
+                       [m, d](const dbm_t& z) { return dbm_isSubsetEq(m, z.getMatrix(), d); });
 }
 
 bool fed_t::noneSubsetEqRaw(const raw_t* m, cindex_t d) const
 {
     QUORVA_DBM_REQUIRE(fitsDimension(d));
-    return std::none_of(begin(), end(), [m, d](const dbm_t& z) { return dbm_isSubsetEq(z.getMatrix(), m, d); });
+    return std::none_of(begin(), end(),
+                        [m, d](const dbm_t& z) { return dbm_isSubsetEq(z.getMatrix(), m, d); });
 }
 
 bool fed_t::isSubsetEqDBM(const dbm_t& z) const
@@ -120,20 +112,22 @@ bool fed_t::isSupersetEqDBM(const dbm_t& z) const
 bool fed_t::intersectsRaw(const raw_t* m, cindex_t d) const
 {
     QUORVA_DBM_REQUIRE(fitsDimension(d));
-    return std::any_of(begin(), end(), [m, d](const dbm_t& z) { return dbm_intersects(z.getMatrix(), m, d); });
+    return std::any_of(begin(), end(),
+                       [m, d](const dbm_t& z) { return dbm_intersects(z.getMatrix(), m, d); });
 }
 
-bool fed_t::intersectsDBM(const dbm_t& z) const { return !z.isEmpty() && intersectsRaw(z.getMatrix(), getDimension()); }
+bool fed_t::intersectsDBM(const dbm_t& z) const
+{
+    return !z.isEmpty() && intersectsRaw(z.getMatrix(), getDimension());
+}
 
 // Two handles of one body meet exactly when that body holds a zone.
 bool fed_t::intersects(const fed_t& other) const
 {
     QUORVA_DBM_REQUIRE(fits(other));
-    if (ifed == other.ifed)
-        return !isEmpty();
+    if (ifed == other.ifed) return !isEmpty();
     for (const dbm_t& a : *this)
-        if (other.intersectsDBM(a))
-            return true;
+        if (other.intersectsDBM(a)) return true;
     return false;
 }
 
@@ -156,7 +150,8 @@ bool fed_t::hasSameDBM(const dbm_t& z) const
 bool fed_t::containsInt(const int32_t* point, cindex_t d) const
 {
     QUORVA_DBM_REQUIRE(fitsDimension(d));
-    return std::any_of(begin(), end(), [point, d](const dbm_t& z) { return dbm_containsIntPoint(point, z.getMatrix(), d); });
+    return std::any_of(begin(), end(),
+                       [point, d](const dbm_t& z) { return dbm_containsIntPoint(point, z.getMatrix(), d); });
 }
 
 bool fed_t::hasZero() const
@@ -175,11 +170,9 @@ bool fed_t::satisfies(cindex_t i, cindex_t j, raw_t b) const
     QUORVA_DBM_REQUIRE(hasClocks(i, j));
     cindex_t n = getDimension();
     for (const dbm_t& z : *this) {
-        if (z.isEmpty())
-            continue;
+        if (z.isEmpty()) continue;
         const raw_t* d = z.getMatrix();
-        if (b >= d[i * n + j] || !rawContradicts(b, d[j * n + i]))
-            return true;
+        if (b >= d[i * n + j] || !rawContradicts(b, d[j * n + i])) return true;
     }
     return false;
 }
@@ -190,8 +183,7 @@ bool fed_t::hasLargerUpperBounds(const raw_t* m, cindex_t d) const
     return std::any_of(begin(), end(), [m, d](const dbm_t& z) {
         const raw_t* zone = z.getMatrix();
         for (cindex_t i = 1; i < d; ++i)
-            if (m[i * d] >= zone[i * d])
-                return false;
+            if (m[i * d] >= zone[i * d]) return false;
         return true;
     });
 }
@@ -199,16 +191,13 @@ bool fed_t::hasLargerUpperBounds(const raw_t* m, cindex_t d) const
 int32_t fed_t::getMaxUpperValue(cindex_t k) const
 {
     QUORVA_DBM_REQUIRE(k < getDimension());
-    if (isEmpty())
-        return emptyUpperValue;
+    if (isEmpty()) return emptyUpperValue;
     bool found = false;
     int32_t best = 0;
     for (const dbm_t& z : *this) {
         int32_t value = z.getMaxUpperValue(k);
-        if (value >= noUpperValue)
-            continue;
-        if (!found || value > best)
-            best = value;
+        if (value >= noUpperValue) continue;
+        if (!found || value > best) best = value;
         found = true;
     }
     return found ? best : noUpperValue;
@@ -216,12 +205,10 @@ int32_t fed_t::getMaxUpperValue(cindex_t k) const
 
 std::string fed_t::toString(const ClockNamer& namer) const
 {
-    if (isEmpty())
-        return "false";
+    if (isEmpty()) return "false";
     std::string text;
     for (const dbm_t& z : *this) {
-        if (!text.empty())
-            text += " || ";
+        if (!text.empty()) text += " || ";
         text += z.toString(namer);
     }
     return text;

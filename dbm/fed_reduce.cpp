@@ -12,12 +12,12 @@ namespace {
 // Outcome of comparing two zones A and B entry by entry over the pairs (i, j), j < i.
 struct EntryComparison
 {
-    bool disjoint = false;     // a pair of bounds contradicts (quick test, may miss some)
-    bool bInA = true;          // every entry of B at most A's
-    bool aInB = true;          // every entry of A at most B's
-    uint32_t sharedRows = 0;   // rows with an equal pair
-    bool pairEqual = false;    // some pair (both directions) equal
-    bool entryEqual = false;   // some single entry equal
+    bool disjoint = false;    // a pair of bounds contradicts (quick test, may miss some)
+    bool bInA = true;         // every entry of B at most A's
+    bool aInB = true;         // every entry of A at most B's
+    uint32_t sharedRows = 0;  // rows with an equal pair
+    bool pairEqual = false;   // some pair (both directions) equal
+    bool entryEqual = false;  // some single entry equal
 };
 
 // True when bounds x on x_i - x_j and y on x_j - x_i surely leave nothing.
@@ -47,8 +47,7 @@ EntryComparison compareEntries(const raw_t* a, const raw_t* b, cindex_t n)
             }
             cmp.entryEqual = cmp.entryEqual || forward || backward;
         }
-        if (rowShared)
-            ++cmp.sharedRows;
+        if (rowShared) ++cmp.sharedRows;
     }
     return cmp;
 }
@@ -104,20 +103,16 @@ bool mergeable(FedBody* body, FedNode* a, FedNode* b, int level, dbm_t& hull)
     hull.convexUnion(a->dbm);
     fed_t rest(hull);
     rest.subtractDBM(b->dbm);
-    if (rest.isSubsetEqDBM(a->dbm))
-        return true;
-    if (level == 0)
-        return false;
+    if (rest.isSubsetEqDBM(a->dbm)) return true;
+    if (level == 0) return false;
     rest.subtractDBM(a->dbm);
     for (FedNode* g = body->head; g; g = g->next) {
-        if (g == a || g == b)
-            continue;
+        if (g == a || g == b) continue;
         if (level == 1)
             rest.removeIncludedInRaw(g->dbm.getMatrix(), body->dim);
         else
             rest.subtractDBM(g->dbm);
-        if (rest.isEmpty())
-            return true;
+        if (rest.isEmpty()) return true;
     }
     return false;
 }
@@ -126,12 +121,10 @@ bool mergeable(FedBody* body, FedNode* a, FedNode* b, int level, dbm_t& hull)
 
 void FedBody::mergeReduce(cindex_t n, uint32_t skip, int level)
 {
-    if (count <= 1)
-        return;
+    if (count <= 1) return;
     FedNode** bLink = &head;
     for (uint32_t k = 0; k < std::max(skip, 1u); ++k) {
-        if (!*bLink)
-            return;
+        if (!*bLink) return;
         bLink = &(*bLink)->next;
     }
     bool needsRows = level == 0 && mergeFlag;
@@ -167,14 +160,11 @@ void FedBody::mergeReduce(cindex_t n, uint32_t skip, int level)
                 merged = true;
             }
             // a goes: it lies inside b, or inside the hull b now holds.
-            if (bLink == &a->next)
-                bLink = aLink;
+            if (bLink == &a->next) bLink = aLink;
             dropAt(aLink, this);
-            if (merged)
-                aLink = &head;
+            if (merged) aLink = &head;
         }
-        if (!bRemoved)
-            bLink = &b->next;
+        if (!bRemoved) bLink = &b->next;
     }
 }
 
@@ -187,8 +177,7 @@ void FedBody::appendReduced(FedBody* part)
 
 void FedBody::reduce(cindex_t n)
 {
-    if (count <= 1)
-        return;
+    if (count <= 1) return;
     FedNode** aLink = &head;
     while (FedNode* a = *aLink) {
         bool aRemoved = false;
@@ -205,8 +194,7 @@ void FedBody::reduce(cindex_t n)
                 yLink = &y->next;
             }
         }
-        if (!aRemoved)
-            aLink = &a->next;
+        if (!aRemoved) aLink = &a->next;
     }
 }
 
@@ -214,8 +202,7 @@ void fed_t::exactReduce()
 {
     setMutable();
     FedBody* body = ifed;
-    if (body->count <= 1)
-        return;
+    if (body->count <= 1) return;
     cindex_t n = body->dim;
     FedNode** link = &body->head;
     for (;;) {
@@ -234,16 +221,14 @@ void fed_t::exactReduce()
         }
         if (x->dbm.isSubsetEqFed(*this)) {
             FedNode::release(x, nullptr);
-            if (body->count <= 1 || !*link)
-                return;
+            if (body->count <= 1 || !*link) return;
             continue;
         }
         x->next = *link;
         *link = x;
         ++body->count;
         link = &x->next;
-        if (!*link)
-            return;
+        if (!*link) return;
     }
 }
 
@@ -263,10 +248,8 @@ void fed_t::groupReduce()
         FedNode** yLink = &a->next;
         while (FedNode* y = *yLink) {
             EntryComparison cmp;
-            if (n >= 2)
-                cmp = compareEntries(a->dbm.getMatrix(), y->dbm.getMatrix(), n);
-            if (n == 2)
-                cmp.pairEqual = cmp.entryEqual = true;
+            if (n >= 2) cmp = compareEntries(a->dbm.getMatrix(), y->dbm.getMatrix(), n);
+            if (n == 2) cmp.pairEqual = cmp.entryEqual = true;
             if (cmp.disjoint) {
                 yLink = &y->next;
                 continue;
@@ -301,8 +284,7 @@ void fed_t::groupReduce()
             hull.convexUnion(y->dbm);
             moveTo(yLink, body, s);
         }
-        if (aRemoved)
-            continue;
+        if (aRemoved) continue;
         if (s->count == 0) {
             outer = &a->next;
             continue;
@@ -320,8 +302,7 @@ void fed_t::groupReduce()
             // The hull is exactly A and its group.
             a->dbm = hull;
             dropAll(s);
-            if (body->count == 1)
-                return;
+            if (body->count == 1) return;
             continue;
         }
         rest.ifed->mergeReduce(n, 0, 0);
@@ -354,24 +335,19 @@ void fed_t::complementReduce()
 {
     setMutable();
     size_t k = size();
-    if (k <= 1)
-        return;
+    if (k <= 1) return;
     cindex_t n = getDimension();
     dbm_t hull = ifed->head->dbm;
-    for (const FedNode* node = ifed->head->next; node; node = node->next)
-        hull.convexUnion(node->dbm);
+    for (const FedNode* node = ifed->head->next; node; node = node->next) hull.convexUnion(node->dbm);
     fed_t outside(hull);
     outside.subtract(*this);
-    if (outside.size() > 5 * k)
-        return;
+    if (outside.size() > 5 * k) return;
     outside.setMutable();
     outside.ifed->mergeReduce(n, 0, 0);
-    if (outside.size() > k)
-        return;
+    if (outside.size() > k) return;
     fed_t cover(hull);
     cover.subtract(outside);
-    if (cover.size() >= 3 * (k + outside.size()))
-        return;
+    if (cover.size() >= 3 * (k + outside.size())) return;
     cover.setMutable();
     cover.ifed->mergeReduce(n, 0, 0);
     if (cover.size() < size()) {
@@ -388,8 +364,7 @@ void fed_t::reduceTouchingGroups()
         groupReduce();
         return;
     }
-    if (body->count < 2)
-        return;
+    if (body->count < 2) return;
     cindex_t n = body->dim;
     fed_t result(n), group(n);
     FedBody* g = group.ifed;
@@ -399,7 +374,8 @@ void fed_t::reduceTouchingGroups()
         FedNode* last = g->head;
         for (FedNode* member = g->head; member; member = member->next) {
             for (FedNode** link = &body->head; FedNode* l = *link;) {
-                if (!dbm_weakenedIntersection(scratch.data(), member->dbm.getMatrix(), l->dbm.getMatrix(), n)) {
+                if (!dbm_weakenedIntersection(scratch.data(), member->dbm.getMatrix(), l->dbm.getMatrix(),
+                                              n)) {
                     link = &l->next;
                     continue;
                 }
@@ -424,14 +400,12 @@ void fed_t::reduceTouchingGroups()
 fed_t& fed_t::intersectWith(const fed_t& other)
 {
     QUORVA_DBM_REQUIRE(fits(other));
-    if (ifed == other.ifed)
-        return *this;
+    if (ifed == other.ifed) return *this;
     if (other.isEmpty()) {
         setEmpty();
         return *this;
     }
-    if (isEmpty())
-        return *this;
+    if (isEmpty()) return *this;
     setMutable();
     cindex_t n = getDimension();
     fed_t acc(n);
@@ -454,8 +428,7 @@ fed_t& fed_t::intersectWithDBM(const dbm_t& d)
         setEmpty();
         return *this;
     }
-    if (isEmpty())
-        return *this;
+    if (isEmpty()) return *this;
     // d may be a zone of this very list, which the intersection may release.
     dbm_t keep(d);
     setMutable();
@@ -466,8 +439,7 @@ fed_t& fed_t::intersectWithDBM(const dbm_t& d)
 
 fed_t& fed_t::intersectWithRaw(const raw_t* m)
 {
-    if (isEmpty())
-        return *this;
+    if (isEmpty()) return *this;
     setMutable();
     ifed->intersectRaw(m, ifed->dim);
     ifed->mergeReduce(ifed->dim, 0, 0);

@@ -8,7 +8,7 @@ namespace dbm {
 namespace {
 
 // The sides of up to this many diagonal constraints stay on the stack.
-constexpr size_t STACK_SIDES = 32;
+constexpr size_t stackSides = 32;
 
 // Splits every zone of body that the constraint c cuts into its part satisfying c (inserted
 // right after it) and its part satisfying the negation (left in place).
@@ -16,11 +16,9 @@ void splitAlong(FedBody* body, const ClockConstraint& c)
 {
     cindex_t n = body->dim;
     for (FedNode* node = body->head; node; node = node->next) {
-        if (node->dbm.isEmpty())
-            continue;
+        if (node->dbm.isEmpty()) continue;
         const raw_t* m = node->dbm.getMatrix();
-        if (!(c.bound < m[c.i * n + c.j] && rawNegate(c.bound) < m[c.j * n + c.i]))
-            continue;
+        if (!(c.bound < m[c.i * n + c.j] && rawNegate(c.bound) < m[c.j * n + c.i])) continue;
         FedNode* piece = FedNode::create(node->next);
         piece->dbm = node->dbm;
         node->next = piece;
@@ -33,27 +31,23 @@ void splitAlong(FedBody* body, const ClockConstraint& c)
 
 }  // namespace
 
-fed_t& fed_t::splitExtrapolate(const ClockConstraint* begin, const ClockConstraint* end, const int32_t* bounds)
+fed_t& fed_t::splitExtrapolate(const ClockConstraint* begin, const ClockConstraint* end,
+                               const int32_t* bounds)
 {
     QUORVA_DBM_REQUIRE(detail::constraintsWithin(nullptr, begin, size_t(end - begin), getDimension()));
     QUORVA_DBM_REQUIRE(getDimension() <= 1 || bounds[0] == 0);
     setMutable();
-    if (isEmpty())
-        return *this;
-    for (const ClockConstraint* c = begin; c != end; ++c)
-        splitAlong(ifed, *c);
+    if (isEmpty()) return *this;
+    for (const ClockConstraint* c = begin; c != end; ++c) splitAlong(ifed, *c);
     cindex_t n = ifed->dim;
     const size_t count = size_t(end - begin);
-    ScratchArray<ClockConstraint, STACK_SIDES> sides(count);
+    ScratchArray<ClockConstraint, stackSides> sides(count);
     FedNode** link = &ifed->head;
     while (FedNode* node = *link) {
-        for (size_t k = 0; k < count; ++k)
-            sides[k] = node->chooseConstraint(begin[k]);
-        if (!node->dbm.isEmpty())
-            dbm_extrapolateDiagonalMaxBounds(node->dbm.makeUnique(), n, bounds);
+        for (size_t k = 0; k < count; ++k) sides[k] = node->chooseConstraint(begin[k]);
+        if (!node->dbm.isEmpty()) dbm_extrapolateDiagonalMaxBounds(node->dbm.makeUnique(), n, bounds);
         // The last constraint of the list is applied first.
-        for (size_t k = count; k-- > 0;)
-            node->constrain(sides[k]);
+        for (size_t k = count; k-- > 0;) node->constrain(sides[k]);
         // The extrapolated zone includes its piece, so it never empties; no empty zone may stay.
         if (node->dbm.isEmpty()) {
             *link = node->next;

@@ -15,8 +15,7 @@ template <typename Op>
 void fed_t::forEachZone(Op op)
 {
     setMutable();
-    for (FedNode* node = ifed->head; node; node = node->next)
-        op(node->dbm);
+    for (FedNode* node = ifed->head; node; node = node->next) op(node->dbm);
 }
 
 // Applies op to every zone's private matrix.
@@ -25,8 +24,7 @@ void fed_t::forEachMatrix(Op op)
 {
     setMutable();
     cindex_t dim = ifed->dim;
-    for (FedNode* node = ifed->head; node; node = node->next)
-        op(node->dbm.makeUnique(), dim);
+    for (FedNode* node = ifed->head; node; node = node->next) op(node->dbm.makeUnique(), dim);
 }
 
 // Applies the constraining op to every zone and drops the zones it empties; true when some
@@ -133,8 +131,7 @@ void fed_t::updateValue(cindex_t k, int32_t v)
 void fed_t::update(cindex_t i, cindex_t j, int32_t v)
 {
     QUORVA_DBM_REQUIRE(hasClocks(i, j));
-    if (v == 0 && i == j)
-        return;
+    if (v == 0 && i == j) return;
     if (v == 0)
         forEachZone([i, j](dbm_t& z) { z.copyClock(i, j); });
     else if (i == j)
@@ -146,15 +143,13 @@ void fed_t::update(cindex_t i, cindex_t j, int32_t v)
 void fed_t::copyClock(cindex_t i, cindex_t j)
 {
     QUORVA_DBM_REQUIRE(hasClocks(i, j));
-    if (i != j)
-        forEachZone([i, j](dbm_t& z) { z.copyClock(i, j); });
+    if (i != j) forEachZone([i, j](dbm_t& z) { z.copyClock(i, j); });
 }
 
 void fed_t::shiftClock(cindex_t k, int32_t v)
 {
     QUORVA_DBM_REQUIRE(k < getDimension());
-    if (v != 0)
-        forEachMatrix([k, v](raw_t* m, cindex_t dim) { dbm_shiftClock(m, dim, k, v); });
+    if (v != 0) forEachMatrix([k, v](raw_t* m, cindex_t dim) { dbm_shiftClock(m, dim, k, v); });
 }
 
 void fed_t::extrapolateMaxBounds(const int32_t* max)
@@ -176,7 +171,8 @@ void fed_t::extrapolateLUBounds(const int32_t* lower, const int32_t* upper)
 
 void fed_t::extrapolateDiagonalLUBounds(const int32_t* lower, const int32_t* upper)
 {
-    forEachMatrix([lower, upper](raw_t* m, cindex_t dim) { dbm_extrapolateDiagonalLUBounds(m, dim, lower, upper); });
+    forEachMatrix(
+        [lower, upper](raw_t* m, cindex_t dim) { dbm_extrapolateDiagonalLUBounds(m, dim, lower, upper); });
 }
 
 bool fed_t::constrain(cindex_t i, cindex_t j, raw_t b)
@@ -194,15 +190,15 @@ bool fed_t::constrainClock(cindex_t k, int32_t v)
 bool fed_t::constrainN(const ClockConstraint* constraints, size_t n)
 {
     QUORVA_DBM_REQUIRE(detail::constraintsWithin(nullptr, constraints, n, getDimension()));
-    if (n == 1)
-        return constrain(constraints->i, constraints->j, constraints->bound);
+    if (n == 1) return constrain(constraints->i, constraints->j, constraints->bound);
     return constrainEach([constraints, n](dbm_t& z) { return z.constrainN(constraints, n); });
 }
 
 bool fed_t::constrainNIndexed(const cindex_t* table, const ClockConstraint* constraints, size_t n)
 {
     QUORVA_DBM_REQUIRE(detail::constraintsWithin(table, constraints, n, getDimension()));
-    return constrainEach([table, constraints, n](dbm_t& z) { return z.constrainNIndexed(table, constraints, n); });
+    return constrainEach(
+        [table, constraints, n](dbm_t& z) { return z.constrainNIndexed(table, constraints, n); });
 }
 
 bool fed_t::constrainNIndexed(const cindex_t* table, const std::vector<ClockConstraint>& constraints)
@@ -215,8 +211,7 @@ int32_t fed_t::zeroAllExcept(cindex_t k)
     QUORVA_DBM_REQUIRE(k < getDimension());
     constrainEach([k](dbm_t& z) { return z.zeroAllExcept(k); });
     int32_t result = 0;
-    for (const dbm_t& z : *this)
-        result = std::max(result, rawToBound(z(k, 0)));
+    for (const dbm_t& z : *this) result = std::max(result, rawToBound(z(k, 0)));
     return result;
 }
 
@@ -249,8 +244,7 @@ void fed_t::resizeClocks(const uint32_t* oldBits, const uint32_t* newBits, size_
 {
     QUORVA_DBM_REQUIRE(isEmpty() || nWords == 0 || detail::clockSetOf(oldBits, nWords, getDimension()));
     QUORVA_DBM_REQUIRE(nWords == 0 || (newBits[0] & 1) != 0);
-    if (nWords == 0 || base_equalWords(oldBits, newBits, nWords))
-        return;
+    if (nWords == 0 || base_equalWords(oldBits, newBits, nWords)) return;
     cindex_t m = detail::countBits(newBits, nWords);
     if (isEmpty()) {
         base_bitsToIndexTable(newBits, nWords, table);

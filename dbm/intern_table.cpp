@@ -4,13 +4,13 @@
 namespace dbm {
 
 namespace {
-constexpr uint32_t INITIAL_MASK = 0x7fff;
-constexpr uint32_t LARGEST_MASK = 0x3ffffff;
-// The table grows when the entry count exceeds mask >> SHIFT.
-constexpr uint32_t SHIFT = 0;
+constexpr uint32_t initialMask = 0x7fff;
+constexpr uint32_t largestMask = 0x3ffffff;
+// The table grows when the entry count exceeds mask >> hashShift.
+constexpr uint32_t hashShift = 0;
 
 base_DoublyLinked** buckets = nullptr;
-uint32_t bucketMask = INITIAL_MASK;
+uint32_t bucketMask = initialMask;
 size_t entries = 0;
 bool canGrow = true;
 
@@ -24,8 +24,7 @@ void linkAtHead(base_DoublyLinked** slot, DBMBody* body)
 {
     body->back = slot;
     body->next = *slot;
-    if (*slot)
-        (*slot)->back = &body->next;
+    if (*slot) (*slot)->back = &body->next;
     *slot = body;
 }
 }  // namespace
@@ -34,10 +33,9 @@ namespace InternTable {
 
 void init()
 {
-    if (buckets)
-        return;
-    buckets = new base_DoublyLinked*[INITIAL_MASK + 1]();
-    bucketMask = INITIAL_MASK;
+    if (buckets) return;
+    buckets = new base_DoublyLinked*[initialMask + 1]();
+    bucketMask = initialMask;
     entries = 0;
     canGrow = true;
 }
@@ -51,26 +49,25 @@ void shutdown()
 
 DBMBody* intern(DBMBody* body)
 {
-    if (body->isInterned())
-        return body;
+    if (body->isInterned()) return body;
     init();
     uint32_t h = matrixHash(body);
-    body->hash = ((body->hash | BODY_INTERNED) & ~BODY_HASH_MASK) | (h & BODY_HASH_MASK);
+    body->hash = ((body->hash | bodyInterned) & ~bodyHashMask) | (h & bodyHashMask);
     base_DoublyLinked** slot = &buckets[h & bucketMask];
     size_t words = size_t(body->dim()) * body->dim();
     for (DBMBody* c = static_cast<DBMBody*>(*slot); c; c = c->nextBody()) {
         if (c->hash == body->hash && base_equalWords(body->matrix(), c->matrix(), words)) {
             c->retain();
-            body->hash &= ~BODY_INTERNED;
+            body->hash &= ~bodyInterned;
             DBMBody::release(body);
             return c;
         }
     }
     linkAtHead(slot, body);
     ++entries;
-    if (entries > (bucketMask >> SHIFT) && canGrow) {
+    if (entries > (bucketMask >> hashShift) && canGrow) {
         base_rehashDoubly(&buckets, &bucketMask);
-        canGrow = bucketMask < LARGEST_MASK;
+        canGrow = bucketMask < largestMask;
     }
     return body;
 }
@@ -78,9 +75,8 @@ DBMBody* intern(DBMBody* body)
 void unlink(DBMBody* body)
 {
     *body->back = body->next;
-    if (body->next)
-        body->next->back = body->back;
-    body->hash &= ~BODY_INTERNED;
+    if (body->next) body->next->back = body->back;
+    body->hash &= ~bodyInterned;
     --entries;
 }
 
@@ -92,11 +88,9 @@ bool growable() { return canGrow; }
 
 bool isFound(const DBMBody* body)
 {
-    if (!buckets)
-        return false;
+    if (!buckets) return false;
     for (base_DoublyLinked* c = buckets[matrixHash(body) & bucketMask]; c; c = c->next)
-        if (c == body)
-            return true;
+        if (c == body) return true;
     return false;
 }
 

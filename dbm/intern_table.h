@@ -1,5 +1,6 @@
 // The intern table: hash-consing of equal DBM bodies into one.
-#pragma once
+#ifndef QUORVA_DBM_INTERN_TABLE_H
+#define QUORVA_DBM_INTERN_TABLE_H
 
 #include <cstddef>
 #include <cstdint>
@@ -30,3 +31,5 @@ bool isFound(const DBMBody* body);
 }  // namespace InternTable
 
 }  // namespace dbm
+
+#endif

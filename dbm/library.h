@@ -1,5 +1,6 @@
 // Start-up and shutdown of the zone library: intern table, body pools and the unit zone.
-#pragma once
+#ifndef QUORVA_DBM_LIBRARY_H
+#define QUORVA_DBM_LIBRARY_H
 
 namespace dbm {
 
@@ -19,3 +20,5 @@ public:
 static const LibraryGuard libraryGuard;
 
 }  // namespace dbm
+
+#endif

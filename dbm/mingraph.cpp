@@ -51,8 +51,8 @@ private:
 
 // True when entry (a, b) follows from (a, c) and (c, b) through some representative c other
 // than a and b, the ones skipped.
-bool impliedThroughRepresentative(const raw_t* dbm, cindex_t dim, ZeroCycleClasses& classes,
-                                  cindex_t a, cindex_t b, raw_t bound, cindex_t skip)
+bool impliedThroughRepresentative(const raw_t* dbm, cindex_t dim, ZeroCycleClasses& classes, cindex_t a,
+                                  cindex_t b, raw_t bound, cindex_t skip)
 {
     for (cindex_t n = 0; n < classes.count(); ++n) {
         const cindex_t c = classes.representative(n);

@@ -31,8 +31,7 @@ void ChunkPool::freeChunks()
 size_t ChunkPool::chunkCount() const
 {
     size_t count = 0;
-    for (void* c = chunks; c; c = *static_cast<void**>(c))
-        ++count;
+    for (void* c = chunks; c; c = *static_cast<void**>(c)) ++count;
     return count;
 }
 

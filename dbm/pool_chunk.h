@@ -1,5 +1,6 @@
 // A pool of fixed-size records carved from chunks, for federation bodies and list nodes.
-#pragma once
+#ifndef QUORVA_DBM_POOL_CHUNK_H
+#define QUORVA_DBM_POOL_CHUNK_H
 
 #include <cstddef>
 
@@ -12,15 +13,12 @@ class ChunkPool
 {
 public:
     /// A pool of records of recordSize bytes (at least one pointer), perChunk per chunk.
-    constexpr ChunkPool(size_t recordSize, size_t perChunk)
-        : recordSize(recordSize), perChunk(perChunk)
-    {}
+    constexpr ChunkPool(size_t recordSize, size_t perChunk) : recordSize(recordSize), perChunk(perChunk) {}
 
     /// Pops a free record, allocating a new chunk when none is free.
     void* take()
     {
-        if (!freeList)
-            refill();
+        if (!freeList) refill();
         void* record = freeList;
         freeList = *static_cast<void**>(record);
         return record;
@@ -49,3 +47,5 @@ private:
 };
 
 }  // namespace dbm
+
+#endif

@@ -9,15 +9,15 @@
 namespace dbm {
 
 namespace {
-constexpr size_t INITIAL_TABLE_SIZE = 16;
-constexpr size_t TABLE_GROWTH = 8;
+constexpr size_t initialTableSize = 16;
+constexpr size_t tableGrowth = 8;
 
 DBMBody** freeLists = nullptr;
 size_t freeTableSize = 0;
 
 void growTable(size_t dim)
 {
-    size_t newSize = freeLists ? dim + TABLE_GROWTH : std::max(dim + TABLE_GROWTH, INITIAL_TABLE_SIZE);
+    size_t newSize = freeLists ? dim + tableGrowth : std::max(dim + tableGrowth, initialTableSize);
     DBMBody** table = new DBMBody*[newSize];
     std::copy(freeLists, freeLists + freeTableSize, table);
     std::fill(table + freeTableSize, table + newSize, nullptr);
@@ -55,16 +55,14 @@ DBMBody* DBMBody::createCopy(const raw_t* m, cindex_t dim)
 void DBMBody::recycle(DBMBody* block)
 {
     cindex_t dim = block->dim();
-    if (dim >= freeTableSize)
-        growTable(dim);
+    if (dim >= freeTableSize) growTable(dim);
     block->next = freeLists[dim];
     freeLists[dim] = block;
 }
 
 void DBMBody::destroy(DBMBody* body)
 {
-    if (body->isInterned())
-        InternTable::unlink(body);
+    if (body->isInterned()) InternTable::unlink(body);
     recycle(body);
 }
 
@@ -82,8 +80,7 @@ void clear()
 
 void init()
 {
-    if (!freeLists)
-        growTable(0);
+    if (!freeLists) growTable(0);
 }
 
 size_t tableSize() { return freeTableSize; }
@@ -91,8 +88,7 @@ size_t tableSize() { return freeTableSize; }
 size_t freeCount(cindex_t dim)
 {
     size_t count = 0;
-    for (const DBMBody* b = freeHead(dim); b; b = b->nextBody())
-        ++count;
+    for (const DBMBody* b = freeHead(dim); b; b = b->nextBody()) ++count;
     return count;
 }
 

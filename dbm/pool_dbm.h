@@ -1,5 +1,6 @@
 // DBM bodies: the shared, reference-counted blocks behind zone handles, and their free lists.
-#pragma once
+#ifndef QUORVA_DBM_POOL_DBM_H
+#define QUORVA_DBM_POOL_DBM_H
 
 #include <cstddef>
 #include <cstdint>
@@ -11,18 +12,18 @@
 namespace dbm {
 
 /// Info-word fields of a DBM body: dimension, stored hash bits, interned flag.
-constexpr uint32_t BODY_DIM_MASK = 0x7fff;
-constexpr uint32_t BODY_HASH_MASK = 0x7fff8000;
-constexpr uint32_t BODY_INTERNED = 0x80000000;
+constexpr uint32_t bodyDimMask = 0x7fff;
+constexpr uint32_t bodyHashMask = 0x7fff8000;
+constexpr uint32_t bodyInterned = 0x80000000;
 
 /// Matrices of fewer words than this are copied word by word, larger ones as one block.
-constexpr size_t LARGE_COPY_WORDS = 180;
+constexpr size_t largeCopyWords = 180;
 
 /// Copies the dim * dim matrix src into dst.
 inline void copyMatrix(raw_t* dst, const raw_t* src, cindex_t dim)
 {
     size_t words = size_t(dim) * dim;
-    if (words < LARGE_COPY_WORDS)
+    if (words < largeCopyWords)
         base_copyWords(dst, src, words);
     else
         base_copyLargeWords(dst, src, words);
@@ -40,9 +41,9 @@ struct DBMBody : base_DoublyLinked
     /// The matrix that follows the header.
     const raw_t* matrix() const { return reinterpret_cast<const raw_t*>(this + 1); }
     /// The dimension stored in the info word.
-    cindex_t dim() const { return hash & BODY_DIM_MASK; }
+    cindex_t dim() const { return hash & bodyDimMask; }
     /// True while the body is linked in the intern table.
-    bool isInterned() const { return (hash & BODY_INTERNED) != 0; }
+    bool isInterned() const { return (hash & bodyInterned) != 0; }
     /// The next body of the intern chain or free list.
     DBMBody* nextBody() const { return static_cast<DBMBody*>(next); }
 
@@ -62,8 +63,7 @@ struct DBMBody : base_DoublyLinked
     /// Drops one reference and destroys the body at 0.
     static void release(DBMBody* body)
     {
-        if (--body->refCount == 0)
-            destroy(body);
+        if (--body->refCount == 0) destroy(body);
     }
 };
 
@@ -84,3 +84,5 @@ void shutdown();
 }  // namespace DBMPool
 
 }  // namespace dbm
+
+#endif

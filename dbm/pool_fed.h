@@ -1,5 +1,6 @@
 // The chunk pools of federation bodies and list nodes.
-#pragma once
+#ifndef QUORVA_DBM_POOL_FED_H
+#define QUORVA_DBM_POOL_FED_H
 
 #include "dbm/pool_chunk.h"
 
@@ -14,3 +15,5 @@ ChunkPool& nodes();
 }  // namespace FedPool
 
 }  // namespace dbm
+
+#endif

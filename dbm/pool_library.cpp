@@ -10,12 +10,12 @@ namespace dbm {
 bool mergeFlag = true;
 
 namespace {
-constexpr size_t BODIES_PER_CHUNK = 200;
-constexpr size_t NODES_PER_CHUNK = 600;
+constexpr size_t bodiesPerChunk = 200;
+constexpr size_t nodesPerChunk = 600;
 
 // Constant-initialised, so they are usable before any dynamic initialisation runs.
-ChunkPool bodyPool(sizeof(FedBody), BODIES_PER_CHUNK);
-ChunkPool nodePool(sizeof(FedNode), NODES_PER_CHUNK);
+ChunkPool bodyPool(sizeof(FedBody), bodiesPerChunk);
+ChunkPool nodePool(sizeof(FedNode), nodesPerChunk);
 
 int guardCount = 0;
 bool unitBuilt = false;
@@ -51,8 +51,7 @@ ChunkPool& nodes() { return nodePool; }
 
 void initLibrary()
 {
-    if (unitBuilt)
-        return;
+    if (unitBuilt) return;
     InternTable::init();
     DBMPool::init();
     buildUnitZone();
@@ -66,14 +65,12 @@ const dbm_t& unitZone()
 
 LibraryGuard::LibraryGuard()
 {
-    if (guardCount++ == 0)
-        initLibrary();
+    if (guardCount++ == 0) initLibrary();
 }
 
 LibraryGuard::~LibraryGuard()
 {
-    if (--guardCount == 0)
-        shutdownLibrary();
+    if (--guardCount == 0) shutdownLibrary();
 }
 
 }  // namespace dbm

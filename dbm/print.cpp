@@ -37,12 +37,9 @@ FILE* printToFile(FILE* file, Print print)
 // A bound value: the two infinities, values beyond -infinity, or the number.
 std::ostream& printValue(std::ostream& out, int32_t value)
 {
-    if (value == noUpperValue)
-        return out << "INF";
-    if (value == noClockBound)
-        return out << "-INF";
-    if (static_cast<uint32_t>(value) + 0x3fffffffu > 0x7ffffffeu)
-        return out << "illegal";
+    if (value == noUpperValue) return out << "INF";
+    if (value == noClockBound) return out << "-INF";
+    if (static_cast<uint32_t>(value) + 0x3fffffffu > 0x7ffffffeu) return out << "illegal";
     return out << value;
 }
 
@@ -51,8 +48,7 @@ std::ostream& printRows(std::ostream& out, const raw_t* matrix, cindex_t dim)
     const std::string& prefix = printPrefix();
     for (cindex_t i = 0; i < dim; ++i) {
         out << prefix;
-        for (cindex_t j = 0; j < dim; ++j)
-            printRawBound(out, matrix[size_t(i) * dim + j]) << '\t';
+        for (cindex_t j = 0; j < dim; ++j) printRawBound(out, matrix[size_t(i) * dim + j]) << '\t';
         out << "\\\n";
     }
     return out;
@@ -64,8 +60,7 @@ void printRowsAgainst(std::ostream& out, const raw_t* a, const raw_t* b, cindex_
     for (cindex_t i = 0; i < dim; ++i) {
         for (cindex_t j = 0; j < dim; ++j) {
             const size_t k = size_t(i) * dim + j;
-            if (j > 0)
-                out << '\t';
+            if (j > 0) out << '\t';
             if (a[k] == b[k])
                 printRawBound(out, a[k]);
             else
@@ -102,8 +97,7 @@ FILE* printRawBound(FILE* out, raw_t bound)
 std::ostream& printRawBoundArray(std::ostream& out, const raw_t* bounds, size_t n)
 {
     out << '[';
-    for (size_t k = 0; k < n; ++k)
-        printRawBound(k ? out << ' ' : out, bounds[k]);
+    for (size_t k = 0; k < n; ++k) printRawBound(k ? out << ' ' : out, bounds[k]);
     return out << ']';
 }
 
@@ -122,8 +116,7 @@ FILE* printBound(FILE* out, int32_t value)
 std::ostream& printBoundArray(std::ostream& out, const int32_t* values, size_t n)
 {
     out << '[';
-    for (size_t k = 0; k < n; ++k)
-        printValue(k ? out << ' ' : out, values[k]);
+    for (size_t k = 0; k < n; ++k) printValue(k ? out << ' ' : out, values[k]);
     return out << ']';
 }
 
@@ -140,8 +133,7 @@ std::ostream& printConstraint(std::ostream& out, const ClockConstraint& constrai
 std::ostream& printConstraints(std::ostream& out, const ClockConstraint* constraints, size_t n)
 {
     for (size_t k = 0; k < n; ++k) {
-        if (k)
-            out << ' ';
+        if (k) out << ' ';
         out << '(' << constraints[k].i << ")-(" << constraints[k].j << ')';
         printRawBound(out, constraints[k].bound);
     }
@@ -172,8 +164,7 @@ std::ostream& printMatrixList(std::ostream& out, const MatrixListNode* list, cin
 {
     out << "{\n";
     for (const MatrixListNode* node = list; node; node = node->next) {
-        if (node != list)
-            out << '\n';
+        if (node != list) out << '\n';
         printRows(out, node->matrix(), dim);
     }
     return out << "}\n";
@@ -190,28 +181,24 @@ std::ostream& printFederation(std::ostream& out, const fed_t& fed)
     const cindex_t d = fed.getDimension();
     const std::string& prefix = printPrefix();
     if (n == 0) {
-        if (bracketedFormat)
-            return out << "Fed(" << d << ") {}";
+        if (bracketedFormat) return out << "Fed(" << d << ") {}";
         return out << "0 DBM " << d << 'x' << d << "{}";
     }
     if (bracketedFormat) {
         out << "Fed(" << d << ") {";
-        if (n > 1)
-            out << "[\n" << prefix;
+        if (n > 1) out << "[\n" << prefix;
         out << " matrix\\\n";
     } else {
         out << n << (n > 1 ? " DBMs " : " DBM ") << d << 'x' << d << " {\n";
     }
     if (d == 1) {
         printRawBound(out, rawLessEqualZero);
-        if (bracketedFormat)
-            return out << " }";
+        if (bracketedFormat) return out << " }";
         out << '\n';
     } else {
         for (auto it = fed.begin(); it != fed.end();) {
             printDBM(out, *it);
-            if (++it != fed.end())
-                out << prefix << (bracketedFormat ? ",matrix\\\n" : ",\n");
+            if (++it != fed.end()) out << prefix << (bracketedFormat ? ",matrix\\\n" : ",\n");
         }
     }
     return out << prefix << (bracketedFormat && n > 1 ? "]}" : "}");
@@ -220,8 +207,7 @@ std::ostream& printFederation(std::ostream& out, const fed_t& fed)
 std::ostream& printDiff(std::ostream& out, const raw_t* a, const raw_t* b, cindex_t dim)
 {
     out << "DBM diff " << dim << 'x' << dim << ":\n";
-    if (dim == 0)
-        return out << '\n';
+    if (dim == 0) return out << '\n';
     printRowsAgainst(out, a, b, dim);
     out << '\n';
     printRowsAgainst(out, b, a, dim);
@@ -238,8 +224,7 @@ std::ostream& printChecked(std::ostream& out, const raw_t* matrix, cindex_t dim)
     std::vector<raw_t> closed(matrix, matrix + size_t(dim) * dim);
     if (dim > 0) {
         dbm_close(closed.data(), dim);
-        if (dbm_isEmpty(closed.data(), dim))
-            out << red << "Warning: empty DBM!" << normal << ' ';
+        if (dbm_isEmpty(closed.data(), dim)) out << red << "Warning: empty DBM!" << normal << ' ';
     }
     return printDiff(out, matrix, closed.data(), dim);
 }

@@ -15,25 +15,24 @@ namespace dbm {
 
 namespace {
 
-constexpr double INF = std::numeric_limits<double>::infinity();
+constexpr double inf = std::numeric_limits<double>::infinity();
 
 // The bound value of a raw bound as a double (0x3fffffff for infinity).
 double value(raw_t r) { return double(r >> 1); }
 
 // Tolerances tried in turn to step back below a strict upper bound.
-constexpr double BACK_STEPS[] = {2e-6, 2e-7, 2e-8, 2e-9, 2e-10, 2e-11, 2e-12, 2e-13, 2e-14};
-constexpr double LAST_BACK_STEP = 2e-15;
+constexpr double backSteps[] = {2e-6, 2e-7, 2e-8, 2e-9, 2e-10, 2e-11, 2e-12, 2e-13, 2e-14};
+constexpr double lastBackStep = 2e-15;
 
 // The remaining slack below a strict bound, stepped back by the largest tolerance that keeps
 // it non-negative.
 double stepBelowStrict(double slack)
 {
-    for (double step : BACK_STEPS) {
+    for (double step : backSteps) {
         double stepped = base_previousDouble(slack, step);
-        if (stepped >= 0)
-            return stepped;
+        if (stepped >= 0) return stepped;
     }
-    return base_previousDouble(slack, LAST_BACK_STEP);
+    return base_previousDouble(slack, lastBackStep);
 }
 
 // How long v may still be delayed inside the zone d of dimension n: the least slack over the
@@ -41,9 +40,9 @@ double stepBelowStrict(double slack)
 // the caller's reference value x0. Infinite when no clock has an upper bound.
 struct Stay
 {
-    double slack = INF;
+    double slack = inf;
     bool strict = false;
-    double exact = INF;
+    double exact = inf;
 };
 
 Stay remainingStay(const raw_t* d, cindex_t n, const double* v, double x0)
@@ -51,8 +50,7 @@ Stay remainingStay(const raw_t* d, cindex_t n, const double* v, double x0)
     Stay best;
     for (cindex_t i = 1; i < n; ++i) {
         raw_t upper = d[i * n];
-        if (!rawIsFinite(upper))
-            continue;
+        if (!rawIsFinite(upper)) continue;
         double c = value(upper);
         double slack = c - (v[i] - v[0]);
         bool strict = rawIsStrict(upper);
@@ -70,8 +68,7 @@ Stay remainingStay(const raw_t* d, cindex_t n, const double* v, double x0)
 const FedNode* findContaining(const FedNode* node, const FedNode* skip, const double* v, cindex_t n)
 {
     for (; node; node = node->next)
-        if (node != skip && dbm_containsRealPoint(v, node->dbm.getMatrix(), n))
-            return node;
+        if (node != skip && dbm_containsRealPoint(v, node->dbm.getMatrix(), n)) return node;
     return nullptr;
 }
 
@@ -81,17 +78,14 @@ const FedNode* findContaining(const FedNode* node, const FedNode* skip, const do
 
 bool dbm_t::chooseValuation(double* v, bool* freeClocks) const
 {
-    if (isEmpty())
-        return false;
+    if (isEmpty()) return false;
     cindex_t n = getDimension();
     const raw_t* d = getMatrix();
     v[0] = 0;
     for (cindex_t i = 1; i < n; ++i)
-        if (freeClocks[i])
-            v[i] = 0;
+        if (freeClocks[i]) v[i] = 0;
     for (cindex_t i = 1; i < n; ++i) {
-        if (!freeClocks[i])
-            continue;
+        if (!freeClocks[i]) continue;
         double lower = -value(d[i]);
         bool lowerStrict = rawIsStrict(d[i]);
         double upper = value(d[i * n]);
@@ -99,8 +93,7 @@ bool dbm_t::chooseValuation(double* v, bool* freeClocks) const
         // Tighten through the clocks whose values are already fixed; on equal values the strict
         // bound wins.
         for (cindex_t k = 1; k < n; ++k) {
-            if (freeClocks[k])
-                continue;
+            if (freeClocks[k]) continue;
             double up = value(d[i * n + k]) + v[k];
             if (up < upper || (up == upper && !upperStrict)) {
                 upper = up;
@@ -128,24 +121,20 @@ bool dbm_t::chooseValuation(double* v, bool* freeClocks) const
 
 double* dbm_t::getValuation(double* valuation, bool* freeClocks) const
 {
-    if (isEmpty())
-        throw std::out_of_range("No clock valuation for empty DBMs");
+    if (isEmpty()) throw std::out_of_range("No clock valuation for empty DBMs");
     cindex_t n = getDimension();
     ClockScratch<bool> all(n);
     if (!freeClocks) {
-        for (cindex_t i = 0; i < n; ++i)
-            all[i] = true;
+        for (cindex_t i = 0; i < n; ++i) all[i] = true;
         freeClocks = all.data();
     }
-    if (!chooseValuation(valuation, freeClocks))
-        throw std::out_of_range("Clock valuation");
+    if (!chooseValuation(valuation, freeClocks)) throw std::out_of_range("Clock valuation");
     return valuation;
 }
 
 double* fed_t::getValuation(double* valuation, bool* freeClocks) const
 {
-    if (isEmpty())
-        throw std::out_of_range("No clock valuation for empty federations");
+    if (isEmpty()) throw std::out_of_range("No clock valuation for empty federations");
     return begin()->getValuation(valuation, freeClocks);
 }
 
@@ -153,8 +142,7 @@ bool fed_t::containsReal(const double* valuation, cindex_t n) const
 {
     QUORVA_DBM_REQUIRE(fitsDimension(n));
     for (const dbm_t& zone : *this)
-        if (dbm_containsRealPoint(valuation, zone.getMatrix(), n))
-            return true;
+        if (dbm_containsRealPoint(valuation, zone.getMatrix(), n)) return true;
     return false;
 }
 
@@ -165,9 +153,9 @@ bool dbm_t::getEntryDelay(double* v, cindex_t n, double* delay, double* bound, b
     QUORVA_DBM_REQUIRE(isEmpty() || n == getDimension());
     bool exact = bound && strict;
     if (isEmpty()) {
-        *delay = INF;
+        *delay = inf;
         if (exact) {
-            *bound = INF;
+            *bound = inf;
             *strict = true;
         }
         return false;
@@ -181,17 +169,15 @@ bool dbm_t::getEntryDelay(double* v, cindex_t n, double* delay, double* bound, b
         }
         return true;
     }
-    *delay = INF;
+    *delay = inf;
     double x0 = v[0];
     for (cindex_t i = 1; i < n; ++i) {
         // The delay after which x_i reaches its lower bound.
         double reach = (v[0] - v[i]) - value(d[i]);
-        if (reach < 0)
-            continue;
+        if (reach < 0) continue;
         bool isStrict = rawIsStrict(d[i]);
         double t = isStrict ? base_nextDouble(reach, 2e-6) : reach;
-        if (!(t < *delay))
-            continue;
+        if (!(t < *delay)) continue;
         double u = isStrict ? base_nextDouble(reach, 2e-12) : reach;
         v[0] = x0 - u;
         bool inside = dbm_containsRealPoint(v, d, n);
@@ -222,9 +208,9 @@ bool fed_t::getEntryDelay(double* v, cindex_t n, double* delay, double* bound, b
         }
         return true;
     }
-    *delay = INF;
+    *delay = inf;
     if (exact) {
-        *bound = INF;
+        *bound = inf;
         *strict = true;
     }
     for (const dbm_t& zone : *this) {
@@ -242,8 +228,8 @@ bool fed_t::getEntryDelay(double* v, cindex_t n, double* delay, double* bound, b
     return *delay <= std::numeric_limits<double>::max();
 }
 
-bool fed_t::getDelay(double* v, cindex_t n, double* entry, double* exit, double* entryBound, bool* entryStrict,
-                     double* exitBound, bool* exitStrict) const
+bool fed_t::getDelay(double* v, cindex_t n, double* entry, double* exit, double* entryBound,
+                     bool* entryStrict, double* exitBound, bool* exitStrict) const
 {
     QUORVA_DBM_REQUIRE(fitsDimension(n));
     bool entryPair = entryBound && entryStrict;
@@ -268,9 +254,9 @@ bool fed_t::getDelay(double* v, cindex_t n, double* entry, double* exit, double*
     bool maintained = entryPair && exitPair;
     double last = entryPair ? *entryBound : *entry;
     auto unbounded = [&]() {
-        *exit = INF;
+        *exit = inf;
         if (maintained) {
-            *exitBound = INF;
+            *exitBound = inf;
             *exitStrict = true;
         }
     };
@@ -285,7 +271,7 @@ bool fed_t::getDelay(double* v, cindex_t n, double* entry, double* exit, double*
             break;
         }
         Stay stay = remainingStay(zone->dbm.getMatrix(), n, v, x0);
-        if (stay.slack == INF) {
+        if (stay.slack == inf) {
             unbounded();
             break;
         }
@@ -318,7 +304,7 @@ bool dbm_t::getMaxBackDelay(double* v, cindex_t n, double* result, double cap) c
 {
     QUORVA_DBM_REQUIRE(isEmpty() || n == getDimension());
     if (isEmpty()) {
-        *result = INF;
+        *result = inf;
         return false;
     }
     if (n == 1) {
@@ -331,19 +317,15 @@ bool dbm_t::getMaxBackDelay(double* v, cindex_t n, double* result, double cap) c
     for (cindex_t i = 1; i < n; ++i) {
         // How far back x_i can go before it leaves its lower bound.
         double back = (value(d[i]) - v[0]) + v[i];
-        if (back < 0)
-            continue;
-        if (rawIsStrict(d[i]))
-            back = base_previousDouble(back, 2e-6);
+        if (back < 0) continue;
+        if (rawIsStrict(d[i])) back = base_previousDouble(back, 2e-6);
         if (back > *result) {
             v[0] = x0 + back;
-            if (dbm_containsRealPoint(v, d, n))
-                *result = back;
+            if (dbm_containsRealPoint(v, d, n)) *result = back;
             v[0] = x0;
         }
     }
-    if (cap < *result)
-        *result = cap;
+    if (cap < *result) *result = cap;
     return *result > 0;
 }
 
@@ -354,8 +336,7 @@ bool fed_t::getMaxBackDelay(double* v, cindex_t n, double* result, double cap) c
     for (const dbm_t& zone : *this) {
         double back;
         zone.getMaxBackDelay(v, n, &back, cap);
-        if (back > *result)
-            *result = back;
+        if (back > *result) *result = back;
     }
     return *result > 0;
 }
@@ -363,37 +344,30 @@ bool fed_t::getMaxBackDelay(double* v, cindex_t n, double* result, double cap) c
 double fed_t::getPastExtent(const double* v, cindex_t n) const
 {
     QUORVA_DBM_REQUIRE(fitsDimension(n));
-    if (n <= 1)
-        return 0;
+    if (n <= 1) return 0;
     const FedNode* zone = findContaining(ifed->head, nullptr, v, n);
-    if (!zone)
-        return 0;
+    if (!zone) return 0;
     double acc = 0;
     for (;;) {
         const raw_t* m = zone->dbm.getMatrix();
-        double reach = INF;
+        double reach = inf;
         for (cindex_t j = 1; j < n; ++j) {
             double r = (v[j] - acc) + value(m[j]) - (rawIsStrict(m[j]) ? 0.5 : 0);
-            if (r < reach)
-                reach = r;
+            if (r < reach) reach = r;
         }
-        if (!(reach > acc))
-            return acc;
+        if (!(reach > acc)) return acc;
         // A zone whose upper bounds meet this zone's lower bounds, through which the past
         // goes on.
         const FedNode* next = nullptr;
         for (const FedNode* other = ifed->head; other && !next; other = other->next) {
-            if (other == zone)
-                continue;
+            if (other == zone) continue;
             const raw_t* o = other->dbm.getMatrix();
             bool joins = true;
             for (cindex_t j = 2; j < n && joins; ++j)
                 joins = int64_t(m[j]) + o[j * n] >= 1 && v[j] <= value(o[j * n]) + 0.5;
-            if (joins)
-                next = other;
+            if (joins) next = other;
         }
-        if (!next)
-            return reach;
+        if (!next) return reach;
         zone = next;
         acc = reach;
     }

@@ -2,11 +2,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "dbm/fed.h"
-#include "dbm/zone_handle.h"
 #include "dbm/bits.h"
+#include "dbm/fed.h"
 #include "dbm/intern_table.h"
 #include "dbm/scratch.h"
+#include "dbm/zone_handle.h"
 
 namespace dbm {
 
@@ -42,8 +42,7 @@ raw_t* dbm_t::makeUnique()
 {
     DBMBody* b = body();
     if (b->refCount <= 1) {
-        if (b->isInterned())
-            InternTable::unlink(b);
+        if (b->isInterned()) InternTable::unlink(b);
         return b->matrix();
     }
     DBMBody* copy = DBMBody::createCopy(b->matrix(), b->dim());
@@ -56,8 +55,7 @@ raw_t* dbm_t::prepareOverwrite()
 {
     cindex_t dim = getDimension();
     if (!isEmpty() && !isShared()) {
-        if (body()->isInterned())
-            InternTable::unlink(body());
+        if (body()->isInterned()) InternTable::unlink(body());
         return body()->matrix();
     }
     DBMBody* fresh = DBMBody::create(dim);
@@ -78,8 +76,7 @@ void dbm_t::shareUnit() { *this = unitZone(); }
 void dbm_t::copyFrom(const raw_t* m, cindex_t n)
 {
     if (!isEmpty() && body()->dim() == n) {
-        if (base_equalWords(body()->matrix(), m, matrixWords(n)))
-            return;
+        if (base_equalWords(body()->matrix(), m, matrixWords(n))) return;
         if (!isShared()) {
             copyMatrix(makeUnique(), m, n);
             return;
@@ -104,8 +101,7 @@ void dbm_t::setInit()
         shareUnit();
         return;
     }
-    if (!isEmpty() && isShared() && dbm_isInit(body()->matrix(), dim))
-        return;
+    if (!isEmpty() && isShared() && dbm_isInit(body()->matrix(), dim)) return;
     dbm_setInit(prepareOverwrite(), dim);
 }
 
@@ -116,7 +112,8 @@ void dbm_t::setZero()
         shareUnit();
         return;
     }
-    if (!isEmpty() && isShared() && base_differsFromValue(body()->matrix(), matrixWords(dim), rawLessEqualZero) == 0)
+    if (!isEmpty() && isShared() &&
+        base_differsFromValue(body()->matrix(), matrixWords(dim), rawLessEqualZero) == 0)
         return;
     base_fillWords(prepareOverwrite(), matrixWords(dim), rawLessEqualZero);
 }
@@ -142,8 +139,7 @@ void dbm_t::resizeClocks(const uint32_t* oldBits, const uint32_t* newBits, size_
 {
     QUORVA_DBM_REQUIRE(isEmpty() || nWords == 0 || detail::clockSetOf(oldBits, nWords, getDimension()));
     QUORVA_DBM_REQUIRE(nWords == 0 || (newBits[0] & 1) != 0);
-    if (nWords == 0 || base_equalWords(oldBits, newBits, nWords))
-        return;
+    if (nWords == 0 || base_equalWords(oldBits, newBits, nWords)) return;
     cindex_t newDim = detail::countBits(newBits, nWords);
     if (isEmpty()) {
         base_bitsToIndexTable(newBits, nWords, table);
@@ -164,8 +160,7 @@ void dbm_t::resizeClocks(const uint32_t* oldBits, const uint32_t* newBits, size_
 void dbm_t::intern()
 {
     QUORVA_DBM_REQUIRE(!isEmpty());
-    if (!isEmpty())
-        setBody(InternTable::intern(body()));
+    if (!isEmpty()) setBody(InternTable::intern(body()));
 }
 
 raw_t* dbm_t::getMutableMatrix()
@@ -179,10 +174,8 @@ raw_t* dbm_t::getMutableMatrix()
 
 bool dbm_t::equals(const dbm_t& other) const
 {
-    if (idbm == other.idbm)
-        return true;
-    if (isEmpty() || other.isEmpty() || getDimension() != other.getDimension())
-        return false;
+    if (idbm == other.idbm) return true;
+    if (isEmpty() || other.isEmpty() || getDimension() != other.getDimension()) return false;
     return base_equalWords(getMatrix(), other.getMatrix(), matrixWords(getDimension()));
 }
 
@@ -193,23 +186,17 @@ bool dbm_t::equalsRaw(const raw_t* m) const
 
 Relation dbm_t::relation(const dbm_t& other) const
 {
-    if (idbm == other.idbm)
-        return Equal;
-    if (getDimension() != other.getDimension())
-        return Different;
-    if (isEmpty())
-        return Subset;
-    if (other.isEmpty())
-        return Superset;
+    if (idbm == other.idbm) return Equal;
+    if (getDimension() != other.getDimension()) return Different;
+    if (isEmpty()) return Subset;
+    if (other.isEmpty()) return Superset;
     return dbm_relation(getMatrix(), other.getMatrix(), getDimension());
 }
 
 Relation dbm_t::relationRaw(const raw_t* m, cindex_t d) const
 {
-    if (d != getDimension())
-        return Different;
-    if (isEmpty())
-        return Subset;
+    if (d != getDimension()) return Different;
+    if (isEmpty()) return Subset;
     return dbm_relation(getMatrix(), m, d);
 }
 
@@ -225,14 +212,10 @@ bool dbm_t::isStrictSubsetRaw(const raw_t* m) const
 
 bool dbm_t::isSubsetEq(const dbm_t& other) const
 {
-    if (idbm == other.idbm)
-        return true;
-    if (getDimension() != other.getDimension())
-        return false;
-    if (isEmpty())
-        return true;
-    if (other.isEmpty())
-        return false;
+    if (idbm == other.idbm) return true;
+    if (getDimension() != other.getDimension()) return false;
+    if (isEmpty()) return true;
+    if (other.isEmpty()) return false;
     return dbm_isSubsetEq(getMatrix(), other.getMatrix(), getDimension());
 }
 
@@ -262,7 +245,8 @@ bool dbm_t::containsInt(const int32_t* point, cindex_t d) const
 
 bool dbm_t::containsInt(const std::vector<int32_t>& point) const
 {
-    return !isEmpty() && point.size() == getDimension() && dbm_containsIntPoint(point.data(), getMatrix(), getDimension());
+    return !isEmpty() && point.size() == getDimension() &&
+           dbm_containsIntPoint(point.data(), getMatrix(), getDimension());
 }
 
 bool dbm_t::containsReal(const double* point, cindex_t d) const
@@ -282,18 +266,15 @@ bool dbm_t::hasZero() const { return !isEmpty() && dbm_hasZero(getMatrix(), getD
 int32_t dbm_t::getMaxUpperValue(cindex_t k) const
 {
     QUORVA_DBM_REQUIRE(isEmpty() || k < getDimension());
-    if (isEmpty())
-        return emptyUpperValue;
+    if (isEmpty()) return emptyUpperValue;
     cindex_t n = getDimension();
     const raw_t* d = getMatrix();
     bool found = false;
     int32_t best = 0;
     for (cindex_t i = 1; i < n; ++i) {
-        if (!rawIsFinite(d[i * n]))
-            continue;
+        if (!rawIsFinite(d[i * n])) continue;
         int32_t value = rawToBound(d[i * n]) - rawToBound(d[i * n + k]);
-        if (!found || value > best)
-            best = value;
+        if (!found || value > best) best = value;
         found = true;
     }
     return found ? best : noUpperValue;
@@ -319,32 +300,29 @@ std::string constraintText(const ClockNamer& namer, cindex_t i, cindex_t j, raw_
         return equality ? namer.clockName(i) + number("==%d", rawToBound(l))
                         : namer.clockName(i) + op(l) + number("%d", rawToBound(l));
     if (equality)
-        return l == rawLessEqualZero ? namer.clockName(i) + "==" + namer.clockName(j)
-                                     : namer.clockName(i) + "-" + namer.clockName(j) + number("==%d", rawToBound(l));
-    if (l == rawLessZero || l == rawLessEqualZero)
-        return namer.clockName(i) + op(l) + namer.clockName(j);
+        return l == rawLessEqualZero
+                   ? namer.clockName(i) + "==" + namer.clockName(j)
+                   : namer.clockName(i) + "-" + namer.clockName(j) + number("==%d", rawToBound(l));
+    if (l == rawLessZero || l == rawLessEqualZero) return namer.clockName(i) + op(l) + namer.clockName(j);
     return namer.clockName(i) + "-" + namer.clockName(j) + op(l) + number("%d", rawToBound(l));
 }
 }  // namespace
 
 std::string dbm_t::toString(const ClockNamer& namer) const
 {
-    if (isEmpty())
-        return "false";
+    if (isEmpty()) return "false";
     cindex_t n = getDimension();
     const raw_t* d = getMatrix();
     BitMatrixScratch graph(detail::matrixBitWords(n));
     uint32_t* bits = graph.data();
     uint32_t count = dbm_minimalGraph(d, n, bits);
     count = dbm_stripZeroLowerBounds(d, n, bits, count);
-    if (count == 0)
-        return "true";
+    if (count == 0) return "true";
     std::string text = "(";
     bool first = true;
     for (cindex_t i = 0; i < n && count > 0; ++i) {
         for (cindex_t j = 0; j < n && count > 0; ++j) {
-            if (!detail::testBit(bits, size_t(i) * n + j))
-                continue;
+            if (!detail::testBit(bits, size_t(i) * n + j)) continue;
             raw_t l = d[i * n + j];
             raw_t k = d[j * n + i];
             bool equality = rawIsFinite(k) && rawAdd(k, l) == rawLessEqualZero;
@@ -352,8 +330,7 @@ std::string dbm_t::toString(const ClockNamer& namer) const
                 detail::clearBit(bits, size_t(j) * n + i);
                 --count;
             }
-            if (!first)
-                text += " && ";
+            if (!first) text += " && ";
             first = false;
             text += constraintText(namer, i, j, l, equality);
             --count;

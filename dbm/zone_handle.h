@@ -1,5 +1,6 @@
 // The zone handle: a one-word, copy-on-write handle to one zone (one DBM).
-#pragma once
+#ifndef QUORVA_DBM_ZONE_HANDLE_H
+#define QUORVA_DBM_ZONE_HANDLE_H
 
 #include <cstddef>
 #include <cstdint>
@@ -240,27 +241,27 @@ private:
     {
         if (!isEmpty()) DBMBody::release(body());
     }
-    // Releases the body and becomes the empty zone of the same dimension.
+    /// Releases the body and becomes the empty zone of the same dimension.
     void setEmptyKeepDim();
-    // Makes the body private (copy of a shared one, interned one unlinked); its matrix.
+    /// Makes the body private (copy of a shared one, interned one unlinked); its matrix.
     raw_t* makeUnique();
-    // The shape of most zone operations: nothing on an empty zone; a shared body for which
-    // unchanged(matrix, dim) holds stays shared; otherwise apply(private matrix, dim).
+    /// The shape of most zone operations: nothing on an empty zone; a shared body for which
+    /// unchanged(matrix, dim) holds stays shared; otherwise apply(private matrix, dim).
     template <typename Unchanged, typename Apply>
     void modify(Unchanged unchanged, Apply apply);
-    // A matrix to write a whole new zone of this dimension into.
+    /// A matrix to write a whole new zone of this dimension into.
     raw_t* prepareOverwrite();
-    // Releases the body and holds a new copy of m.
+    /// Releases the body and holds a new copy of m.
     void adoptCopy(const raw_t* m, cindex_t n);
-    // Releases the body and shares the unit zone.
+    /// Releases the body and shares the unit zone.
     void shareUnit();
     bool isShared() const { return body()->refCount > 1; }
 
-    // Precondition helpers of the checks (dbm/checks.h).
+    /// Precondition helpers of the checks (dbm/checks.h).
     bool hasClocks(cindex_t i, cindex_t j) const { return i < getDimension() && j < getDimension(); }
-    // A clock other than the reference clock.
+    /// A clock other than the reference clock.
     bool hasProperClock(cindex_t k) const { return k >= 1 && k < getDimension(); }
-    // True when either handle is empty or both have one dimension.
+    /// True when either handle is empty or both have one dimension.
     bool fits(const dbm_t& other) const
     {
         return isEmpty() || other.isEmpty() || getDimension() == other.getDimension();
@@ -273,3 +274,5 @@ private:
 const dbm_t& unitZone();
 
 }  // namespace dbm
+
+#endif

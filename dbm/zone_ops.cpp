@@ -2,10 +2,10 @@
 // shared body shared when the operation would not change it.
 #include <algorithm>
 
-#include "dbm/fed.h"
-#include "dbm/zone_handle.h"
 #include "dbm/bits.h"
+#include "dbm/fed.h"
 #include "dbm/scratch.h"
+#include "dbm/zone_handle.h"
 
 namespace dbm {
 
@@ -21,8 +21,7 @@ template <typename Pred>
 bool everyClockBut(cindex_t skip, cindex_t n, Pred holds)
 {
     for (cindex_t m = 0; m < n; ++m)
-        if (m != skip && !holds(m))
-            return false;
+        if (m != skip && !holds(m)) return false;
     return true;
 }
 
@@ -33,8 +32,7 @@ bool everyInnerPosition(cindex_t n, Pred holds)
 {
     size_t last = size_t(n) * n - 1;
     for (size_t k = 1; k < last; ++k)
-        if (!holds(k))
-            return false;
+        if (!holds(k)) return false;
     return true;
 }
 
@@ -44,15 +42,12 @@ bool keepsStrictness(const raw_t* d, cindex_t n, cindex_t row, cindex_t col, cin
 {
     raw_t weak = d[row * n + col] | 1;
     for (cindex_t j = 0; j < n; ++j) {
-        if (j == skip)
-            continue;
+        if (j == skip) continue;
         raw_t first = d[row * n + j];
         raw_t second = d[j * n + col];
-        if (!rawIsFinite(first) || !rawIsFinite(second))
-            continue;
+        if (!rawIsFinite(first) || !rawIsFinite(second)) continue;
         // The strict part of the path keeps its strictness: only one side is taken weak.
-        if (row == skip ? second + (first | 1) - 1 < weak : first + (second | 1) - 1 < weak)
-            return true;
+        if (row == skip ? second + (first | 1) - 1 < weak : first + (second | 1) - 1 < weak) return true;
     }
     return false;
 }
@@ -66,29 +61,26 @@ template <typename Unchanged, typename Apply>
 void dbm_t::modify(Unchanged unchanged, Apply apply)
 {
     QUORVA_DBM_REQUIRE(!isEmpty());
-    if (isEmpty())
-        return;
+    if (isEmpty()) return;
     cindex_t n = getDimension();
-    if (isShared() && unchanged(getMatrix(), n))
-        return;
+    if (isShared() && unchanged(getMatrix(), n)) return;
     apply(makeUnique(), n);
 }
 
 void dbm_t::swapClocks(cindex_t i, cindex_t j)
 {
     QUORVA_DBM_REQUIRE(!isEmpty() && hasClocks(i, j));
-    if (isEmpty())
-        return;
+    if (isEmpty()) return;
     cindex_t n = getDimension();
     const raw_t* d = getMatrix();
-    if (d[i * n + j] == rawLessEqualZero && d[j * n + i] == rawLessEqualZero)
-        return;
+    if (d[i * n + j] == rawLessEqualZero && d[j * n + i] == rawLessEqualZero) return;
     dbm_swapClocks(makeUnique(), n, i, j);
 }
 
 void dbm_t::weakenAll()
 {
-    modify([](const raw_t* d, cindex_t n) { return everyInnerPosition(n, [d](size_t k) { return !isStrictFinite(d[k]); }); },
+    modify([](const raw_t* d,
+              cindex_t n) { return everyInnerPosition(n, [d](size_t k) { return !isStrictFinite(d[k]); }); },
            [](raw_t* d, cindex_t n) { dbm_weakenAll(d, n); });
 }
 
@@ -97,7 +89,9 @@ void dbm_t::weakenRow(cindex_t k)
     QUORVA_DBM_REQUIRE(k < getDimension());
     modify(
         [k](const raw_t* d, cindex_t n) {
-            return everyClockBut(n, n, [=](cindex_t i) { return !isStrictFinite(d[k * n + i]) || keepsStrictness(d, n, k, i, k); });
+            return everyClockBut(n, n, [=](cindex_t i) {
+                return !isStrictFinite(d[k * n + i]) || keepsStrictness(d, n, k, i, k);
+            });
         },
         [k](raw_t* d, cindex_t n) { dbm_weakenRow(d, n, k); });
 }
@@ -107,7 +101,9 @@ void dbm_t::weakenColumn(cindex_t k)
     QUORVA_DBM_REQUIRE(k < getDimension());
     modify(
         [k](const raw_t* d, cindex_t n) {
-            return everyClockBut(n, n, [=](cindex_t i) { return !isStrictFinite(d[i * n + k]) || keepsStrictness(d, n, i, k, k); });
+            return everyClockBut(n, n, [=](cindex_t i) {
+                return !isStrictFinite(d[i * n + k]) || keepsStrictness(d, n, i, k, k);
+            });
         },
         [k](raw_t* d, cindex_t n) { dbm_weakenColumn(d, n, k); });
 }
@@ -118,7 +114,8 @@ void dbm_t::assignSum(cindex_t i, cindex_t j, int32_t v)
     modify(
         [=](const raw_t* d, cindex_t n) {
             return everyClockBut(i, n, [=](cindex_t m) {
-                return d[i * n + m] == shifted(d[j * n + m], 2 * v) && d[m * n + i] == shifted(d[m * n + j], -2 * v);
+                return d[i * n + m] == shifted(d[j * n + m], 2 * v) &&
+                       d[m * n + i] == shifted(d[m * n + j], -2 * v);
             });
         },
         [=](raw_t* d, cindex_t n) { dbm_assignSum(d, n, i, j, v); });
@@ -129,7 +126,9 @@ void dbm_t::copyClock(cindex_t i, cindex_t j)
     QUORVA_DBM_REQUIRE(hasClocks(i, j));
     modify(
         [=](const raw_t* d, cindex_t n) {
-            return everyClockBut(i, n, [=](cindex_t m) { return d[i * n + m] == d[j * n + m] && d[m * n + i] == d[m * n + j]; });
+            return everyClockBut(i, n, [=](cindex_t m) {
+                return d[i * n + m] == d[j * n + m] && d[m * n + i] == d[m * n + j];
+            });
         },
         [=](raw_t* d, cindex_t n) { dbm_copyClock(d, n, i, j); });
 }
@@ -137,8 +136,7 @@ void dbm_t::copyClock(cindex_t i, cindex_t j)
 void dbm_t::update(cindex_t i, cindex_t j, int32_t v)
 {
     QUORVA_DBM_REQUIRE(isEmpty() || hasClocks(i, j));
-    if (isEmpty())
-        return;
+    if (isEmpty()) return;
     if (i != j) {
         if (v == 0)
             copyClock(i, j);
@@ -176,15 +174,21 @@ void dbm_t::freeAllUpper()
 void dbm_t::freeUpper(cindex_t k)
 {
     QUORVA_DBM_REQUIRE(hasProperClock(k));
-    modify([k](const raw_t* d, cindex_t n) { return everyClockBut(k, n, [=](cindex_t i) { return d[k * n + i] == rawInfinity; }); },
-           [k](raw_t* d, cindex_t n) { dbm_freeUpper(d, n, k); });
+    modify(
+        [k](const raw_t* d, cindex_t n) {
+            return everyClockBut(k, n, [=](cindex_t i) { return d[k * n + i] == rawInfinity; });
+        },
+        [k](raw_t* d, cindex_t n) { dbm_freeUpper(d, n, k); });
 }
 
 void dbm_t::freeLower(cindex_t k)
 {
     QUORVA_DBM_REQUIRE(hasProperClock(k));
-    modify([k](const raw_t* d, cindex_t n) { return everyClockBut(k, n, [=](cindex_t i) { return d[i * n + k] == d[i * n]; }); },
-           [k](raw_t* d, cindex_t n) { dbm_freeLower(d, n, k); });
+    modify(
+        [k](const raw_t* d, cindex_t n) {
+            return everyClockBut(k, n, [=](cindex_t i) { return d[i * n + k] == d[i * n]; });
+        },
+        [k](raw_t* d, cindex_t n) { dbm_freeLower(d, n, k); });
 }
 
 void dbm_t::freeClock(cindex_t k)
@@ -192,7 +196,8 @@ void dbm_t::freeClock(cindex_t k)
     QUORVA_DBM_REQUIRE(hasProperClock(k));
     modify(
         [k](const raw_t* d, cindex_t n) {
-            return everyClockBut(k, n, [=](cindex_t i) { return d[k * n + i] == rawInfinity && d[i * n + k] == d[i * n]; });
+            return everyClockBut(
+                k, n, [=](cindex_t i) { return d[k * n + i] == rawInfinity && d[i * n + k] == d[i * n]; });
         },
         [k](raw_t* d, cindex_t n) { dbm_freeClock(d, n, k); });
 }
@@ -200,8 +205,7 @@ void dbm_t::freeClock(cindex_t k)
 void dbm_t::down()
 {
     QUORVA_DBM_REQUIRE(!isEmpty());
-    if (isEmpty())
-        return;
+    if (isEmpty()) return;
     cindex_t n = getDimension();
     if (!isShared()) {
         dbm_down(makeUnique(), n, 1);
@@ -209,12 +213,10 @@ void dbm_t::down()
     }
     const raw_t* d = getMatrix();
     for (cindex_t c = 1; c < n; ++c) {
-        if (d[c] >= rawLessEqualZero)
-            continue;
+        if (d[c] >= rawLessEqualZero) continue;
         raw_t lowest = rawLessEqualZero;
         for (cindex_t j = 1; j < n; ++j)
-            if (d[j * n + c] < lowest)
-                lowest = d[j * n + c];
+            if (d[j * n + c] < lowest) lowest = d[j * n + c];
         if (lowest != d[c]) {
             raw_t* copy = makeUnique();
             copy[c] = lowest;
@@ -226,8 +228,11 @@ void dbm_t::down()
 
 void dbm_t::up()
 {
-    modify([](const raw_t* d, cindex_t n) { return everyClockBut(0, n, [=](cindex_t i) { return d[i * n] == rawInfinity; }); },
-           [](raw_t* d, cindex_t n) { dbm_up(d, n); });
+    modify(
+        [](const raw_t* d, cindex_t n) {
+            return everyClockBut(0, n, [=](cindex_t i) { return d[i * n] == rawInfinity; });
+        },
+        [](raw_t* d, cindex_t n) { dbm_up(d, n); });
 }
 
 void dbm_t::upStop(const uint32_t* stopped)
@@ -243,19 +248,18 @@ void dbm_t::downStop(const uint32_t* stopped)
 void dbm_t::enlargeWeakBounds()
 {
     modify(never, [](raw_t* d, cindex_t n) {
-        for (cindex_t j = 1; j < n; ++j)
-            d[j] &= ~1;
+        for (cindex_t j = 1; j < n; ++j) d[j] &= ~1;
         for (cindex_t i = 0; i < n; ++i)
             for (cindex_t j = 0; j < n; ++j)
-                if (i != j && rawIsWeak(d[i * n + j]))
-                    ++d[i * n + j];
+                if (i != j && rawIsWeak(d[i * n + j])) ++d[i * n + j];
     });
 }
 
 void dbm_t::convexUnionCore(const raw_t* m, cindex_t n)
 {
     QUORVA_DBM_REQUIRE(n == getDimension());
-    modify([m, n](const raw_t* d, cindex_t) { return everyInnerPosition(n, [=](size_t k) { return m[k] <= d[k]; }); },
+    modify([m, n](const raw_t* d,
+                  cindex_t) { return everyInnerPosition(n, [=](size_t k) { return m[k] <= d[k]; }); },
            [m, n](raw_t* d, cindex_t) { dbm_convexUnion(d, m, n); });
 }
 
@@ -270,8 +274,7 @@ void dbm_t::convexUnionRaw(const raw_t* m)
 void dbm_t::convexUnion(const dbm_t& other)
 {
     QUORVA_DBM_REQUIRE(fits(other));
-    if (other.isEmpty())
-        return;
+    if (other.isEmpty()) return;
     if (isEmpty())
         *this = other;
     else
@@ -281,19 +284,16 @@ void dbm_t::convexUnion(const dbm_t& other)
 void dbm_t::convexUnionFed(const fed_t& fed)
 {
     QUORVA_DBM_REQUIRE(isEmpty() || fed.isEmpty() || fed.getDimension() == getDimension());
-    for (const dbm_t& zone : fed)
-        convexUnion(zone);
+    for (const dbm_t& zone : fed) convexUnion(zone);
 }
 
 bool dbm_t::constrain(cindex_t i, cindex_t j, raw_t b)
 {
     QUORVA_DBM_REQUIRE(!isEmpty() && hasClocks(i, j));
-    if (isEmpty())
-        return false;
+    if (isEmpty()) return false;
     cindex_t n = getDimension();
     const raw_t* d = getMatrix();
-    if (b >= d[i * n + j])
-        return true;
+    if (b >= d[i * n + j]) return true;
     if (rawContradicts(b, d[j * n + i])) {
         setEmptyKeepDim();
         return false;
@@ -307,20 +307,16 @@ bool dbm_t::constrain(cindex_t i, cindex_t j, raw_t b)
 bool dbm_t::constrainClock(cindex_t k, int32_t v)
 {
     QUORVA_DBM_REQUIRE(!isEmpty() && k < getDimension());
-    if (isEmpty())
-        return false;
+    if (isEmpty()) return false;
     cindex_t n = getDimension();
     const raw_t* d = getMatrix();
     raw_t upper = rawWeak(v);
     raw_t lower = rawWeak(-v);
     bool tightenUpper = upper < d[k * n];
     bool tightenLower = lower < d[k];
-    if (!tightenUpper && !tightenLower)
-        return true;
-    if (!tightenUpper)
-        upper = d[k * n];
-    if (!tightenLower)
-        lower = d[k];
+    if (!tightenUpper && !tightenLower) return true;
+    if (!tightenUpper) upper = d[k * n];
+    if (!tightenLower) lower = d[k];
     if (rawContradicts(upper, lower)) {
         setEmptyKeepDim();
         return false;
@@ -361,17 +357,14 @@ bool dbm_t::constrainN(const ClockConstraint* constraints, size_t count)
 bool dbm_t::constrainNIndexed(const cindex_t* table, const ClockConstraint* constraints, size_t count)
 {
     QUORVA_DBM_REQUIRE(!isEmpty() && detail::constraintsWithin(table, constraints, count, getDimension()));
-    if (isEmpty())
-        return false;
-    if (count == 0)
-        return true;
+    if (isEmpty()) return false;
+    if (count == 0) return true;
     cindex_t n = getDimension();
     if (!isShared()) {
         raw_t* m = makeUnique();
         bool nonEmpty = table ? dbm_constrainNIndexed(m, n, table, constraints, count)
                               : dbm_constrainN(m, n, constraints, count);
-        if (!nonEmpty)
-            setEmptyKeepDim();
+        if (!nonEmpty) setEmptyKeepDim();
         return nonEmpty;
     }
     const raw_t* d = getMatrix();
@@ -381,8 +374,7 @@ bool dbm_t::constrainNIndexed(const cindex_t* table, const ClockConstraint* cons
         cindex_t i = table ? table[constraints[k].i] : constraints[k].i;
         cindex_t j = table ? table[constraints[k].j] : constraints[k].j;
         raw_t b = constraints[k].bound;
-        if (b >= d[i * n + j])
-            continue;
+        if (b >= d[i * n + j]) continue;
         if (rawContradicts(b, d[j * n + i])) {
             setEmptyKeepDim();
             return false;
@@ -390,8 +382,7 @@ bool dbm_t::constrainNIndexed(const cindex_t* table, const ClockConstraint* cons
         ++tighter;
         position = k;
     }
-    if (tighter == 0)
-        return true;
+    if (tighter == 0) return true;
     raw_t* m = makeUnique();
     if (tighter == 1) {
         cindex_t i = table ? table[constraints[position].i] : constraints[position].i;
@@ -410,8 +401,7 @@ bool dbm_t::constrainNIndexed(const cindex_t* table, const ClockConstraint* cons
 bool dbm_t::zeroAllExcept(cindex_t c)
 {
     QUORVA_DBM_REQUIRE(isEmpty() || c < getDimension());
-    if (isEmpty())
-        return false;
+    if (isEmpty()) return false;
     cindex_t n = getDimension();
     raw_t* m = makeUnique();
     ClockBits bits(n);
@@ -419,11 +409,9 @@ bool dbm_t::zeroAllExcept(cindex_t c)
     cindex_t lastI = 0, lastJ = 0;
     bool empty = false;
     for (cindex_t j = 0; j < n && !empty; ++j) {
-        if (j == c)
-            continue;
+        if (j == c) continue;
         for (cindex_t k = 0; k < n && !empty; ++k) {
-            if (k == c || k == j || m[j * n + k] <= rawLessEqualZero)
-                continue;
+            if (k == c || k == j || m[j * n + k] <= rawLessEqualZero) continue;
             m[j * n + k] = rawLessEqualZero;
             setBit(bits.data(), j);
             setBit(bits.data(), k);
@@ -447,42 +435,35 @@ bool dbm_t::zeroAllExcept(cindex_t c)
 bool dbm_t::intersectCore(const raw_t* m, cindex_t n)
 {
     QUORVA_DBM_REQUIRE(!isEmpty() && n == getDimension());
-    if (isEmpty())
-        return false;
+    if (isEmpty()) return false;
     if (isShared()) {
         Relation r = dbm_relation(getMatrix(), m, n);
-        if (r == Superset)
-            return true;
-        if (r != Different)
-            return false;
+        if (r == Superset) return true;
+        if (r != Different) return false;
         // The pairwise test suffices: dbm_intersection below finds the other empty results.
         if (!dbm_pairwiseIntersects(getMatrix(), m, n)) {
             setEmptyKeepDim();
             return false;
         }
     }
-    if (!dbm_intersection(makeUnique(), m, n))
-        setEmptyKeepDim();
+    if (!dbm_intersection(makeUnique(), m, n)) setEmptyKeepDim();
     return false;
 }
 
 void dbm_t::intersectRaw(const raw_t* m)
 {
-    if (!isEmpty() && intersectCore(m, getDimension()))
-        adoptCopy(m, getDimension());
+    if (!isEmpty() && intersectCore(m, getDimension())) adoptCopy(m, getDimension());
 }
 
 void dbm_t::intersect(const dbm_t& other)
 {
     QUORVA_DBM_REQUIRE(fits(other));
-    if (isEmpty())
-        return;
+    if (isEmpty()) return;
     if (other.isEmpty()) {
         setEmptyKeepDim();
         return;
     }
-    if (intersectCore(other.getMatrix(), getDimension()))
-        *this = other;
+    if (intersectCore(other.getMatrix(), getDimension())) *this = other;
 }
 
 }  // namespace dbm

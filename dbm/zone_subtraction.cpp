@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <utility>
 
-#include "dbm/fed_internal.h"
 #include "dbm/bits.h"
+#include "dbm/fed_internal.h"
 #include "dbm/scratch.h"
 
 namespace dbm {
@@ -12,13 +12,13 @@ namespace dbm {
 namespace {
 
 // Candidate arrays stay on the stack up to this many cuts.
-constexpr size_t STACK_CANDIDATES = 256;
+constexpr size_t stackCandidates = 256;
 
 // Scores of the cut order: the best possible (an infinite entry of the minuend), the worst
 // (a cut that a path through a third clock makes redundant) and the start of a pass.
-constexpr int64_t SCORE_INFINITE_ENTRY = -2147483646;
-constexpr int64_t SCORE_REDUNDANT = 2147483646;
-constexpr int64_t SCORE_NONE = 2147483647;
+constexpr int64_t scoreInfiniteEntry = -2147483646;
+constexpr int64_t scoreRedundant = 2147483646;
+constexpr int64_t scoreNone = 2147483647;
 
 uint32_t candidateRow(uint32_t c) { return c & 0xffff; }
 uint32_t candidateColumn(uint32_t c) { return c >> 16; }
@@ -40,10 +40,8 @@ uint32_t collectCuts(const raw_t* m, const raw_t* s, cindex_t dim, const uint32_
         for (uint32_t w = graph[word]; w != 0; w &= w - 1) {
             size_t k = word * 32 + size_t(__builtin_ctz(w));
             cindex_t i = cindex_t(k / dim), j = cindex_t(k % dim);
-            if (s[k] < m[k])
-                cand[kept++] = (j << 16) | i;
-            if (--count == 0)
-                break;
+            if (s[k] < m[k]) cand[kept++] = (j << 16) | i;
+            if (--count == 0) break;
         }
     }
     return kept;
@@ -53,18 +51,16 @@ uint32_t collectCuts(const raw_t* m, const raw_t* s, cindex_t dim, const uint32_
 int64_t cutScore(const raw_t* m, const raw_t* s, cindex_t dim, cindex_t i, cindex_t j)
 {
     raw_t mij = m[i * dim + j];
-    if (mij == rawInfinity)
-        return SCORE_INFINITE_ENTRY;
+    if (mij == rawInfinity) return scoreInfiniteEntry;
     int64_t c = s[i * dim + j] | 1;
     for (cindex_t k = 0; k < dim; ++k) {
-        if (k == i || k == j)
-            continue;
+        if (k == i || k == j) continue;
         raw_t mik = m[i * dim + k], skj = s[k * dim + j];
         if (rawIsFinite(mik) && rawIsFinite(skj) && c - (int64_t(mik | 1) + (skj | 1)) >= 0)
-            return SCORE_REDUNDANT;
+            return scoreRedundant;
         raw_t sik = s[i * dim + k], mkj = m[k * dim + j];
         if (rawIsFinite(sik) && rawIsFinite(mkj) && c - (int64_t(sik | 1) + (mkj | 1)) >= 0)
-            return SCORE_REDUNDANT;
+            return scoreRedundant;
     }
     return c - mij;
 }
@@ -78,10 +74,10 @@ FedNode* push(FedNode* node, FedNode* list)
 
 }  // namespace
 
-std::pair<uint32_t, FedNode*> FedNode::subtract(FedNode* node, const raw_t* s, cindex_t dim, const uint32_t* graph,
-                                               uint32_t count)
+std::pair<uint32_t, FedNode*> FedNode::subtract(FedNode* node, const raw_t* s, cindex_t dim,
+                                                const uint32_t* graph, uint32_t count)
 {
-    ScratchArray<uint32_t, STACK_CANDIDATES> cand(count);
+    ScratchArray<uint32_t, stackCandidates> cand(count);
     uint32_t n = collectCuts(node->dbm.getMatrix(), s, dim, graph, count, cand.data());
     if (n == 0) {
         release(node, nullptr);
@@ -94,14 +90,13 @@ std::pair<uint32_t, FedNode*> FedNode::subtract(FedNode* node, const raw_t* s, c
             // One pass: drop the cuts the tightened minuend already satisfies, stop when the
             // minuend misses s entirely, and choose the best-scored remaining cut.
             const raw_t* m = node->dbm.getMatrix();
-            int64_t best = SCORE_NONE;
+            int64_t best = scoreNone;
             uint32_t chosen = 0;
             uint32_t k = 0;
             while (k < n) {
                 cindex_t i = candidateRow(cand[k]), j = candidateColumn(cand[k]);
                 raw_t c = s[i * dim + j];
-                if (rawNegate(c) >= m[j * dim + i])
-                    return {made + 1, push(node, pieces)};
+                if (rawNegate(c) >= m[j * dim + i]) return {made + 1, push(node, pieces)};
                 if (c >= m[i * dim + j]) {
                     cand[k] = cand[--n];
                     if (n == 0) {
@@ -110,7 +105,7 @@ std::pair<uint32_t, FedNode*> FedNode::subtract(FedNode* node, const raw_t* s, c
                     }
                     continue;
                 }
-                if (best > SCORE_INFINITE_ENTRY) {
+                if (best > scoreInfiniteEntry) {
                     int64_t score = cutScore(m, s, dim, i, j);
                     if (score < best) {
                         best = score;
@@ -150,16 +145,13 @@ std::pair<uint32_t, FedNode*> FedNode::subtract(FedNode* node, const raw_t* s, c
 fed_t dbm_t::minusRaw(const raw_t* b) const
 {
     cindex_t dim = getDimension();
-    if (isEmpty() || dim <= 1)
-        return fed_t(dim);
+    if (isEmpty() || dim <= 1) return fed_t(dim);
     // The pairwise test suffices: a zone that misses b through a longer cycle comes back whole
     // from the cuts, as pieces whose union is the zone.
-    if (!dbm_pairwiseIntersects(getMatrix(), b, dim))
-        return fed_t(*this);
+    if (!dbm_pairwiseIntersects(getMatrix(), b, dim)) return fed_t(*this);
     BitMatrixScratch bits(detail::matrixBitWords(dim));
     uint32_t count = strippedGraph(b, dim, bits.data());
-    if (count == 0)
-        return fed_t(dim);
+    if (count == 0) return fed_t(dim);
     FedNode* node = FedNode::create(nullptr);
     node->dbm = *this;
     std::pair<uint32_t, FedNode*> pieces = FedNode::subtract(node, b, dim, bits.data(), count);
@@ -169,15 +161,13 @@ fed_t dbm_t::minusRaw(const raw_t* b) const
 fed_t dbm_t::minus(const dbm_t& other) const
 {
     QUORVA_DBM_REQUIRE(fits(other));
-    if (other.isEmpty())
-        return fed_t(*this);
+    if (other.isEmpty()) return fed_t(*this);
     return minusRaw(other.getMatrix());
 }
 
 fed_t rawMinusRaw(const raw_t* a, const raw_t* b, cindex_t dim)
 {
-    if (dim < 2)
-        return fed_t(dim);
+    if (dim < 2) return fed_t(dim);
     dbm_t zone(a, dim);
     return zone.minusRaw(b);
 }
@@ -227,8 +217,7 @@ void FedBody::subtractRaw(const raw_t* s, cindex_t n)
     } catch (...) {
         // Keep what was computed so far and the zones not yet visited, and stay consistent.
         head = FedNode::concat(result.head, rest);
-        for (FedNode* node = head; node; node = node->next)
-            ++count;
+        for (FedNode* node = head; node; node = node->next) ++count;
         throw;
     }
     head = result.head;

@@ -83,7 +83,7 @@ private:
         general
     };
 
-    // Fills constraint k from the term's expressions evaluated on state (null for constants).
+    /// Fills constraint k from the term's expressions evaluated on state (null for constants).
     void computeConstraint(size_t k, PublicState* state, dbm::ClockConstraint* out) const;
     bool allTermsConstant() const;
 

@@ -4,172 +4,166 @@
 
 #include <iostream>
 
-namespace VELK
+namespace VELK {
+using namespace TypeKind;
+
+void TypeChecker::visitVariable(variable_t& variable)
 {
-    using namespace TypeKind;
-
-    void TypeChecker::visitVariable(variable_t& variable)
-    {
-        checkType(variable.uid.getType(), false);
-        const expression_t init = variable.init;
-        if (init.empty() || !checkExpression(init)) {
-            return;
-        }
-        if (!isCompileTimeComputable(init)) {
-            std::cerr << init.toString(false) << std::endl;
-            handleError(init, "Must be computable at compile time");
-        } else if (init.hasSideEffect()) {
-            handleError(init, "Initialiser must be side-effect free");
-        } else {
-            variable.init = checkInitialiser(variable.uid.getType(), init);
-        }
+    checkType(variable.uid.getType(), false);
+    const expression_t init = variable.init;
+    if (init.empty() || !checkExpression(init)) {
+        return;
     }
-
-    void TypeChecker::visitFunction(function_t& function)
-    {
-        const type_t type = function.uid.getType();
-        const type_t result = type.size() > 0 ? type[0] : type_t();
-        checkType(result, false);
-        if (!result.isKind(VOID) && !isValidReturnType(result)) {
-            handleError(result, "Invalid return type");
-        }
-        if (function.body == nullptr) {
-            return;
-        }
-        currentFunction = &function;
-        function.body->accept(this);
-        currentFunction = nullptr;
-
-        CollectChangesVisitor changes(&function.changes);
-        function.body->accept(&changes);
-        CollectDependenciesVisitor dependencies(&function.depends);
-        function.body->accept(&dependencies);
-        removeLocalSymbols(function);
+    if (!isCompileTimeComputable(init)) {
+        std::cerr << init.toString(false) << std::endl;
+        handleError(init, "Must be computable at compile time");
+    } else if (init.hasSideEffect()) {
+        handleError(init, "Initialiser must be side-effect free");
+    } else {
+        variable.init = checkInitialiser(variable.uid.getType(), init);
     }
+}
 
-    // Leaves only the symbols outside the function: locals and parameters are its own.
-    void TypeChecker::removeLocalSymbols(function_t& function)
-    {
-        for (const variable_t& local : function.variables) {
-            function.changes.erase(local.uid);
-            function.depends.erase(local.uid);
-        }
-        const frame_t& frame = function.body->frame;
-        const uint32_t parameters = function.uid.getType().size() > 0
-                                        ? function.uid.getType().size() - 1
-                                        : 0;
-        for (uint32_t i = 0; i < parameters && i < frame.getSize(); ++i) {
-            function.changes.erase(frame[i]);
-            function.depends.erase(frame[i]);
-        }
+void TypeChecker::visitFunction(function_t& function)
+{
+    const type_t type = function.uid.getType();
+    const type_t result = type.size() > 0 ? type[0] : type_t();
+    checkType(result, false);
+    if (!result.isKind(VOID) && !isValidReturnType(result)) {
+        handleError(result, "Invalid return type");
     }
-
-    void TypeChecker::checkCondition(const expression_t& condition)
-    {
-        if (!condition.empty() && checkExpression(condition)) {
-            checkBoolean(condition);
-        }
+    if (function.body == nullptr) {
+        return;
     }
+    currentFunction = &function;
+    function.body->accept(this);
+    currentFunction = nullptr;
 
-    int TypeChecker::visitEmptyStatement(EmptyStatement*) { return 0; }
+    CollectChangesVisitor changes(&function.changes);
+    function.body->accept(&changes);
+    CollectDependenciesVisitor dependencies(&function.depends);
+    function.body->accept(&dependencies);
+    removeLocalSymbols(function);
+}
 
-    int TypeChecker::visitExprStatement(ExprStatement* statement)
-    {
-        checkAssignmentExpression(statement->expr);
-        return 0;
+// Leaves only the symbols outside the function: locals and parameters are its own.
+void TypeChecker::removeLocalSymbols(function_t& function)
+{
+    for (const variable_t& local : function.variables) {
+        function.changes.erase(local.uid);
+        function.depends.erase(local.uid);
     }
-
-    int TypeChecker::visitAssertStatement(AssertStatement* statement)
-    {
-        const expression_t& e = statement->expr;
-        if (!e.empty() && checkExpression(e) && e.hasSideEffect()) {
-            handleError(e, "Assertion must be side-effect free");
-        }
-        return 0;
+    const frame_t& frame = function.body->frame;
+    const uint32_t parameters = function.uid.getType().size() > 0 ? function.uid.getType().size() - 1 : 0;
+    for (uint32_t i = 0; i < parameters && i < frame.getSize(); ++i) {
+        function.changes.erase(frame[i]);
+        function.depends.erase(frame[i]);
     }
+}
 
-    int TypeChecker::visitForStatement(ForStatement* statement)
-    {
-        checkAssignmentExpression(statement->init);
-        checkCondition(statement->cond);
-        checkAssignmentExpression(statement->step);
-        return acceptBody(statement->body);
+void TypeChecker::checkCondition(const expression_t& condition)
+{
+    if (!condition.empty() && checkExpression(condition)) {
+        checkBoolean(condition);
     }
+}
 
-    int TypeChecker::visitIterationStatement(IterationStatement* statement)
-    {
-        const type_t type = statement->symbol.getType();
+int TypeChecker::visitEmptyStatement(EmptyStatement*) { return 0; }
+
+int TypeChecker::visitExprStatement(ExprStatement* statement)
+{
+    checkAssignmentExpression(statement->expr);
+    return 0;
+}
+
+int TypeChecker::visitAssertStatement(AssertStatement* statement)
+{
+    const expression_t& e = statement->expr;
+    if (!e.empty() && checkExpression(e) && e.hasSideEffect()) {
+        handleError(e, "Assertion must be side-effect free");
+    }
+    return 0;
+}
+
+int TypeChecker::visitForStatement(ForStatement* statement)
+{
+    checkAssignmentExpression(statement->init);
+    checkCondition(statement->cond);
+    checkAssignmentExpression(statement->step);
+    return acceptBody(statement->body);
+}
+
+int TypeChecker::visitIterationStatement(IterationStatement* statement)
+{
+    const type_t type = statement->symbol.getType();
+    checkType(type, false);
+    checkFiniteDomain(type);
+    return acceptBody(statement->body);
+}
+
+int TypeChecker::visitWhileStatement(WhileStatement* statement)
+{
+    checkCondition(statement->cond);
+    return acceptBody(statement->body);
+}
+
+int TypeChecker::visitDoWhileStatement(DoWhileStatement* statement)
+{
+    checkCondition(statement->cond);
+    return acceptBody(statement->body);
+}
+
+int TypeChecker::visitBlockStatement(BlockStatement* statement)
+{
+    checkBlockDeclarations(statement);
+    for (Statement* nested : *statement) {
+        acceptBody(nested);
+    }
+    return 0;
+}
+
+// Parameters carry no record; local variables carry theirs with the initialiser.
+void TypeChecker::checkBlockDeclarations(BlockStatement* block)
+{
+    const frame_t& frame = block->frame;
+    if (frame.empty()) {
+        return;
+    }
+    for (uint32_t i = 0; i < frame.getSize(); ++i) {
+        symbol_t symbol = frame[i];
+        const type_t type = symbol.getType();
         checkType(type, false);
-        checkFiniteDomain(type);
-        return acceptBody(statement->body);
-    }
-
-    int TypeChecker::visitWhileStatement(WhileStatement* statement)
-    {
-        checkCondition(statement->cond);
-        return acceptBody(statement->body);
-    }
-
-    int TypeChecker::visitDoWhileStatement(DoWhileStatement* statement)
-    {
-        checkCondition(statement->cond);
-        return acceptBody(statement->body);
-    }
-
-    int TypeChecker::visitBlockStatement(BlockStatement* statement)
-    {
-        checkBlockDeclarations(statement);
-        for (Statement* nested : *statement) {
-            acceptBody(nested);
+        auto* variable = static_cast<variable_t*>(symbol.getData());
+        if (variable == nullptr || variable->init.empty() || !checkExpression(variable->init)) {
+            continue;
         }
+        if (variable->init.hasSideEffect()) {
+            handleError(variable->init, "Initialiser must be side-effect free");
+        } else {
+            variable->init = checkInitialiser(type, variable->init);
+        }
+    }
+}
+
+int TypeChecker::visitIfStatement(IfStatement* statement)
+{
+    checkCondition(statement->cond);
+    acceptBody(statement->thenBranch);
+    acceptBody(statement->elseBranch);
+    return 0;
+}
+
+int TypeChecker::visitReturnStatement(ReturnStatement* statement)
+{
+    const expression_t& value = statement->value;
+    if (value.empty() || currentFunction == nullptr) {
         return 0;
     }
+    checkExpression(value);
+    const type_t type = currentFunction->uid.getType();
+    checkParameterCompatible(type.size() > 0 ? type[0] : type_t(), value);
+    return 0;
+}
 
-    // Parameters carry no record; local variables carry theirs with the initialiser.
-    void TypeChecker::checkBlockDeclarations(BlockStatement* block)
-    {
-        const frame_t& frame = block->frame;
-        if (frame.empty()) {
-            return;
-        }
-        for (uint32_t i = 0; i < frame.getSize(); ++i) {
-            symbol_t symbol = frame[i];
-            const type_t type = symbol.getType();
-            checkType(type, false);
-            auto* variable = static_cast<variable_t*>(symbol.getData());
-            if (variable == nullptr || variable->init.empty() || !checkExpression(variable->init)) {
-                continue;
-            }
-            if (variable->init.hasSideEffect()) {
-                handleError(variable->init, "Initialiser must be side-effect free");
-            } else {
-                variable->init = checkInitialiser(type, variable->init);
-            }
-        }
-    }
-
-    int TypeChecker::visitIfStatement(IfStatement* statement)
-    {
-        checkCondition(statement->cond);
-        acceptBody(statement->thenBranch);
-        acceptBody(statement->elseBranch);
-        return 0;
-    }
-
-    int TypeChecker::visitReturnStatement(ReturnStatement* statement)
-    {
-        const expression_t& value = statement->value;
-        if (value.empty() || currentFunction == nullptr) {
-            return 0;
-        }
-        checkExpression(value);
-        const type_t type = currentFunction->uid.getType();
-        checkParameterCompatible(type.size() > 0 ? type[0] : type_t(), value);
-        return 0;
-    }
-
-    int TypeChecker::acceptBody(Statement* body)
-    {
-        return body == nullptr ? 0 : body->accept(this);
-    }
+int TypeChecker::acceptBody(Statement* body) { return body == nullptr ? 0 : body->accept(this); }
 }  // namespace VELK

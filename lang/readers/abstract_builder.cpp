@@ -13,10 +13,7 @@ void AbstractBuilder::setPosition(int start, int end)
     position.end = end;
 }
 
-bool AbstractBuilder::isType(const char*)
-{
-    return false;
-}
+bool AbstractBuilder::isType(const char*) { return false; }
 
 void AbstractBuilder::done() {}
 
@@ -25,9 +22,9 @@ void AbstractBuilder::done() {}
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 #define QUORVA_BUILDER_OP_PURE(RESULT, NAME, PARAMETERS, MESSAGE)
 #define QUORVA_BUILDER_OP_CUSTOM(RESULT, NAME, PARAMETERS, MESSAGE)
-#define QUORVA_BUILDER_OP_REFUSE(RESULT, NAME, PARAMETERS, MESSAGE)                              \
+#define QUORVA_BUILDER_OP_REFUSE(RESULT, NAME, PARAMETERS, MESSAGE)                                          \
     RESULT AbstractBuilder::NAME PARAMETERS { throw NotSupportedException(MESSAGE); }
-#define QUORVA_BUILDER_OP(DEFAULT, RESULT, NAME, PARAMETERS, MESSAGE)                             \
+#define QUORVA_BUILDER_OP(DEFAULT, RESULT, NAME, PARAMETERS, MESSAGE)                                        \
     QUORVA_BUILDER_OP_##DEFAULT(RESULT, NAME, PARAMETERS, MESSAGE)
 #include "lang/readers/builder_operations.def"
 #undef QUORVA_BUILDER_OP_PURE
@@ -35,4 +32,4 @@ void AbstractBuilder::done() {}
 #undef QUORVA_BUILDER_OP_REFUSE
 #pragma GCC diagnostic pop
 
-} // namespace VELK
+}  // namespace VELK

@@ -26,7 +26,7 @@ public:
 #define QUORVA_BUILDER_OP_PURE(RESULT, NAME, PARAMETERS)
 #define QUORVA_BUILDER_OP_CUSTOM(RESULT, NAME, PARAMETERS)
 #define QUORVA_BUILDER_OP_REFUSE(RESULT, NAME, PARAMETERS) RESULT NAME PARAMETERS override;
-#define QUORVA_BUILDER_OP(DEFAULT, RESULT, NAME, PARAMETERS, MESSAGE)                             \
+#define QUORVA_BUILDER_OP(DEFAULT, RESULT, NAME, PARAMETERS, MESSAGE)                                        \
     QUORVA_BUILDER_OP_##DEFAULT(RESULT, NAME, PARAMETERS)
 #include "lang/readers/builder_operations.def"
 #undef QUORVA_BUILDER_OP_PURE
@@ -38,6 +38,6 @@ protected:
     SourceRange position{0, -1};
 };
 
-} // namespace VELK
+}  // namespace VELK
 
 #endif

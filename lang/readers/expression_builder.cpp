@@ -17,12 +17,9 @@ namespace {
 
 const source_range_t noPosition;
 
-type_t boolLeaf()
-{
-    return type_t::makeLeaf(TypeKind::BOOL, noPosition);
-}
+type_t boolLeaf() { return type_t::makeLeaf(TypeKind::BOOL, noPosition); }
 
-} // namespace
+}  // namespace
 
 // Expression stack.
 
@@ -65,8 +62,8 @@ type_t ExpressionBuilder::applyPrefix(int prefix, const type_t& type) const
     case PREFIX_BROADCAST:
         return type_t::createPrefix(type, TypeKind::BROADCAST, range);
     case PREFIX_URGENT_BROADCAST:
-        return type_t::createPrefix(type_t::createPrefix(type, TypeKind::URGENT, range),
-                                    TypeKind::BROADCAST, range);
+        return type_t::createPrefix(type_t::createPrefix(type, TypeKind::URGENT, range), TypeKind::BROADCAST,
+                                    range);
     case PREFIX_META:
         return type_t::createPrefix(type, TypeKind::META, range);
     default:
@@ -76,8 +73,7 @@ type_t ExpressionBuilder::applyPrefix(int prefix, const type_t& type) const
 
 type_t ExpressionBuilder::constOf(const type_t& type)
 {
-    return type.isKind(TypeKind::CONST) ? type
-                                        : type_t::createPrefix(type, TypeKind::CONST, noPosition);
+    return type.isKind(TypeKind::CONST) ? type : type_t::createPrefix(type, TypeKind::CONST, noPosition);
 }
 
 expression_t ExpressionBuilder::makeConstant(int value) const
@@ -171,15 +167,9 @@ bool ExpressionBuilder::isType(const char* name)
 
 // Types.
 
-void ExpressionBuilder::typeDuplicate()
-{
-    typeStack.push_back(topType());
-}
+void ExpressionBuilder::typeDuplicate() { typeStack.push_back(topType()); }
 
-void ExpressionBuilder::typePop()
-{
-    popType();
-}
+void ExpressionBuilder::typePop() { popType(); }
 
 void ExpressionBuilder::typeBool(int prefix)
 {
@@ -193,8 +183,8 @@ void ExpressionBuilder::typeInt(int prefix)
         typeStack.push_back(applyPrefix(prefix, integer));
         return;
     }
-    const type_t ranged = type_t::createRange(integer, makeConstant(-32767), makeConstant(32767),
-                                              currentRange());
+    const type_t ranged =
+        type_t::createRange(integer, makeConstant(-32767), makeConstant(32767), currentRange());
     typeStack.push_back(applyPrefix(prefix, ranged));
 }
 
@@ -202,8 +192,8 @@ void ExpressionBuilder::typeBoundedInt(int prefix)
 {
     const expression_t upper = expressions[0];
     const expression_t lower = expressions[1];
-    const type_t ranged = type_t::createRange(type_t::makeLeaf(TypeKind::INT, currentRange()),
-                                              lower, upper, currentRange());
+    const type_t ranged =
+        type_t::createRange(type_t::makeLeaf(TypeKind::INT, currentRange()), lower, upper, currentRange());
     expressions.pop(2);
     typeStack.push_back(applyPrefix(prefix, ranged));
 }
@@ -218,10 +208,7 @@ void ExpressionBuilder::typeClock()
     typeStack.push_back(type_t::makeLeaf(TypeKind::CLOCK, currentRange()));
 }
 
-void ExpressionBuilder::typeVoid()
-{
-    typeStack.push_back(type_t::makeLeaf(TypeKind::VOID, currentRange()));
-}
+void ExpressionBuilder::typeVoid() { typeStack.push_back(type_t::makeLeaf(TypeKind::VOID, currentRange())); }
 
 void ExpressionBuilder::typeScalar(int prefix)
 {
@@ -289,15 +276,9 @@ void ExpressionBuilder::exprId(const char* name)
     throw TypeException(boost::format("Unknown identifier: %1%") % name);
 }
 
-void ExpressionBuilder::exprNar(int value)
-{
-    expressions.push(makeConstant(value));
-}
+void ExpressionBuilder::exprNar(int value) { expressions.push(makeConstant(value)); }
 
-void ExpressionBuilder::exprDeadlock()
-{
-    expressions.push(expression_t::createDeadlock(currentRange()));
-}
+void ExpressionBuilder::exprDeadlock() { expressions.push(expression_t::createDeadlock(currentRange())); }
 
 // Operators.
 
@@ -332,8 +313,7 @@ void ExpressionBuilder::exprComma()
     const expression_t left = expressions[1];
     const expression_t right = expressions[0];
     expressions.pop(2);
-    pushBounded(expression_t::createBinary(ExprKind::COMMA, left, right, currentRange(),
-                                           right.getType()));
+    pushBounded(expression_t::createBinary(ExprKind::COMMA, left, right, currentRange(), right.getType()));
 }
 
 void ExpressionBuilder::exprInlineIf()
@@ -363,20 +343,14 @@ void ExpressionBuilder::replaceTop(int kind, const type_t& type)
     checkTopDepth();
 }
 
-void ExpressionBuilder::exprPostIncrement()
-{
-    replaceTop(ExprKind::POST_INCREMENT, type_t());
-}
+void ExpressionBuilder::exprPostIncrement() { replaceTop(ExprKind::POST_INCREMENT, type_t()); }
 
 void ExpressionBuilder::exprPreIncrement()
 {
     replaceTop(ExprKind::PRE_INCREMENT, expressions.back().getType());
 }
 
-void ExpressionBuilder::exprPostDecrement()
-{
-    replaceTop(ExprKind::POST_DECREMENT, type_t());
-}
+void ExpressionBuilder::exprPostDecrement() { replaceTop(ExprKind::POST_DECREMENT, type_t()); }
 
 void ExpressionBuilder::exprPreDecrement()
 {
@@ -436,8 +410,7 @@ expression_t ExpressionBuilder::processIndexing(const std::vector<expression_t>&
 {
     expression_t callee = operands[0];
     symbol_t symbol = callee.getSymbol();
-    const instance_t* instance =
-        symbol.empty() ? nullptr : static_cast<const instance_t*>(symbol.getData());
+    const instance_t* instance = symbol.empty() ? nullptr : static_cast<const instance_t*>(symbol.getData());
     if (instance == nullptr || instance->templ == nullptr) {
         return expression_t();
     }
@@ -446,8 +419,8 @@ expression_t ExpressionBuilder::processIndexing(const std::vector<expression_t>&
     }
 
     type_t type = type_t::createProcess(instance->templ->frame, noPosition);
-    const uint32_t unbound = std::min(static_cast<uint32_t>(std::max(instance->unbound, 0)),
-                                      instance->parameters.getSize());
+    const uint32_t unbound =
+        std::min(static_cast<uint32_t>(std::max(instance->unbound, 0)), instance->parameters.getSize());
     for (uint32_t i = unbound; i > 0; --i) {
         type = type_t::createArray(type, instance->parameters[i - 1].getType(), noPosition);
     }
@@ -457,8 +430,7 @@ expression_t ExpressionBuilder::processIndexing(const std::vector<expression_t>&
     for (size_t i = 1; i < operands.size(); ++i) {
         // Surplus arguments (already reported) index nothing: their nodes stay untyped.
         type = type.isKind(TypeKind::ARRAY) ? type.subType() : type_t();
-        result = expression_t::createBinary(ExprKind::ARRAY, result, operands[i], currentRange(),
-                                            type);
+        result = expression_t::createBinary(ExprKind::ARRAY, result, operands[i], currentRange(), type);
     }
     return result;
 }
@@ -494,8 +466,7 @@ type_t ExpressionBuilder::processMemberType(const expression_t& process, uint32_
         return boolLeaf();
     }
     symbol_t symbol = process.getSymbol();
-    const instance_t* instance =
-        symbol.empty() ? nullptr : static_cast<const instance_t*>(symbol.getData());
+    const instance_t* instance = symbol.empty() ? nullptr : static_cast<const instance_t*>(symbol.getData());
     if (instance == nullptr || instance->templ == nullptr) {
         return type;
     }
@@ -521,35 +492,20 @@ void ExpressionBuilder::quantifierEnd(int kind)
 {
     expression_t& body = expressions.back();
     const symbol_t variable = scopes.back()[0];
-    body = expression_t::createBinary(kind, expression_t::createIdentifier(variable, currentRange()),
-                                      body, currentRange());
+    body = expression_t::createBinary(kind, expression_t::createIdentifier(variable, currentRange()), body,
+                                      currentRange());
     popScope();
     checkTopDepth();
 }
 
-void ExpressionBuilder::exprForAllBegin(const char* name)
-{
-    quantifierBegin(name);
-}
+void ExpressionBuilder::exprForAllBegin(const char* name) { quantifierBegin(name); }
 
-void ExpressionBuilder::exprForAllEnd(const char*)
-{
-    quantifierEnd(ExprKind::FORALL);
-}
+void ExpressionBuilder::exprForAllEnd(const char*) { quantifierEnd(ExprKind::FORALL); }
 
-void ExpressionBuilder::exprExistsBegin(const char* name)
-{
-    quantifierBegin(name);
-}
+void ExpressionBuilder::exprExistsBegin(const char* name) { quantifierBegin(name); }
 
-void ExpressionBuilder::exprExistsEnd(const char*)
-{
-    quantifierEnd(ExprKind::EXISTS);
-}
+void ExpressionBuilder::exprExistsEnd(const char*) { quantifierEnd(ExprKind::EXISTS); }
 
-bool ExpressionBuilder::isPropertyBuilder()
-{
-    return false;
-}
+bool ExpressionBuilder::isPropertyBuilder() { return false; }
 
-} // namespace VELK
+}  // namespace VELK

@@ -75,7 +75,7 @@ public:
     /// True when name resolves to a typedef.
     bool isType(const char* name) override;
 
-    // Types.
+    /// Types.
     void typeDuplicate() override;
     void typePop() override;
     void typeBool(int prefix) override;
@@ -91,8 +91,8 @@ public:
     /// names nests deeper than maxNestingDepth.
     void typeName(int prefix, const char* name) override;
 
-    // Expressions. An operation whose result nests deeper than maxNestingDepth leaves the
-    // constant 0 in its place and throws TypeException (checkTopDepth).
+    /// Expressions. An operation whose result nests deeper than maxNestingDepth leaves the
+    /// constant 0 in its place and throws TypeException (checkTopDepth).
     void exprFalse() override;
     void exprTrue() override;
     /// Throws TypeException after pushing false when name is unknown.
@@ -123,12 +123,12 @@ public:
     virtual bool isPropertyBuilder();
 
 protected:
-    ExpressionStack expressions;     ///< expression fragments, top last
-    std::vector<type_t> typeStack;   ///< types, the current type last
-    std::deque<frame_t> scopes;      ///< scopes, the current one last; never empty
-    TimedAutomataSystem* system;     ///< the model being filled; not owned
+    ExpressionStack expressions;           ///< expression fragments, top last
+    std::vector<type_t> typeStack;         ///< types, the current type last
+    std::deque<frame_t> scopes;            ///< scopes, the current one last; never empty
+    TimedAutomataSystem* system;           ///< the model being filled; not owned
     template_t* currentTemplate{nullptr};  ///< the template being read, or null
-    int scalarCount{0};              ///< scalar sets made so far
+    int scalarCount{0};                    ///< scalar sets made so far
 
     /// The current source range as a node position.
     source_range_t currentRange() const;
@@ -160,6 +160,6 @@ private:
     type_t processMemberType(const expression_t& process, uint32_t member) const;
 };
 
-} // namespace VELK
+}  // namespace VELK
 
 #endif

@@ -13,8 +13,8 @@ variable_t* declaredVariable(const symbol_t& symbol)
     }
     // Every other record a symbol can carry has one of these types.
     const type_t element = type.elementType();
-    for (int kind : {TypeKind::FUNCTION, TypeKind::LOCATION, TypeKind::PROCESS,
-                     TypeKind::FREEPROCESS, TypeKind::INSTANCE}) {
+    for (int kind : {TypeKind::FUNCTION, TypeKind::LOCATION, TypeKind::PROCESS, TypeKind::FREEPROCESS,
+                     TypeKind::INSTANCE}) {
         if (element.isKind(kind)) {
             return nullptr;
         }
@@ -55,4 +55,4 @@ void collectRangeDependencies(std::set<symbol_t>& symbols, const type_t& t)
     }
 }
 
-} // namespace VELK
+}  // namespace VELK

@@ -24,6 +24,6 @@ void collectDependencies(std::set<symbol_t>& symbols, const expression_t& e);
 /// Adds the dependencies of both bound expressions of every range node in the type tree t.
 void collectRangeDependencies(std::set<symbol_t>& symbols, const type_t& t);
 
-} // namespace VELK
+}  // namespace VELK
 
 #endif

@@ -28,17 +28,11 @@ void guarded(Call call)
     }
 }
 
-} // namespace
+}  // namespace
 
-ParserBuilder* actionBuilder()
-{
-    return parseState().builder;
-}
+ParserBuilder* actionBuilder() { return parseState().builder; }
 
-void setActionRange(int start, int end)
-{
-    actionBuilder()->setPosition(start, end);
-}
+void setActionRange(int start, int end) { actionBuilder()->setPosition(start, end); }
 
 void reportActionError(const TypeException& exception)
 {
@@ -69,7 +63,11 @@ void reportParserFailure(const SourceRange& range, const char* message)
 
 const char* printedTokenName(const char* generatorName)
 {
-    static const struct { const char* generator; const char* printed; } renamed[] = {
+    static const struct
+    {
+        const char* generator;
+        const char* printed;
+    } renamed[] = {
         {"end of file", "$end"},
         {"invalid token", "$undefined"},
         {"'\\''", "'''"},
@@ -134,9 +132,8 @@ void abandonConstruct(int handle, const SourceRange& range)
         guarded([first, second](ParserBuilder& b) { b.procEdgeEnd(first, second); });
         break;
     case Construct::INSTANTIATION:
-        guarded([&open, first, second](ParserBuilder& b) {
-            b.instantiationEnd(first, open.number, second, -1);
-        });
+        guarded(
+            [&open, first, second](ParserBuilder& b) { b.instantiationEnd(first, open.number, second, -1); });
         break;
     case Construct::FORALL:
         guarded([](ParserBuilder& b) { b.exprFalse(); });
@@ -153,19 +150,10 @@ void abandonConstruct(int handle, const SourceRange& range)
     }
 }
 
-void clearConstructs()
-{
-    openConstructs.clear();
-}
+void clearConstructs() { openConstructs.clear(); }
 
-void setPreviousSource(const char* name)
-{
-    setName(lastSource, name);
-}
+void setPreviousSource(const char* name) { setName(lastSource, name); }
 
-const char* previousSource()
-{
-    return lastSource.name;
-}
+const char* previousSource() { return lastSource.name; }
 
-} // namespace VELK
+}  // namespace VELK

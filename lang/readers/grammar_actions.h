@@ -40,8 +40,18 @@ SourceRange textStart();
 
 /// The constructs that a grammar action begins on the builder and that must be ended there
 /// even when a syntax error makes the parser drop them.
-enum class Construct { FUNCTION, BLOCK, ITERATION, PROCESS, EDGE, INSTANTIATION, FORALL, EXISTS,
-                       STATE_QUERY };
+enum class Construct
+{
+    FUNCTION,
+    BLOCK,
+    ITERATION,
+    PROCESS,
+    EDGE,
+    INSTANTIATION,
+    FORALL,
+    EXISTS,
+    STATE_QUERY
+};
 
 /// One construct begun on the builder and not yet ended, with what its end takes.
 struct OpenConstruct
@@ -54,8 +64,7 @@ struct OpenConstruct
 
 /// Records that the construct has just been begun on the builder; answers its handle, which
 /// the grammar keeps as the value of the construct's head.
-int beginConstruct(Construct kind, const char* first = "", const char* second = "",
-                   int number = 0);
+int beginConstruct(Construct kind, const char* first = "", const char* second = "", int number = 0);
 
 /// Forgets the construct of the handle, whose end the grammar reports now, and answers it.
 /// Constructs end innermost first.
@@ -77,6 +86,6 @@ void setPreviousSource(const char* name);
 /// The source location of the last complete transition, for the shorthand transitions.
 const char* previousSource();
 
-} // namespace VELK
+}  // namespace VELK
 
 #endif

@@ -18,6 +18,6 @@ const Keyword* findKeyword(const char* word);
 /// Whether the word is in the keyword table with a mask that shares a bit with the given one.
 bool isKeyword(const char* word, int mask);
 
-} // namespace VELK
+}  // namespace VELK
 
 #endif

@@ -4,9 +4,6 @@ namespace VELK {
 
 NotSupportedException::NotSupportedException(const char* text) : message(text) {}
 
-const char* NotSupportedException::what() const noexcept
-{
-    return message.c_str();
-}
+const char* NotSupportedException::what() const noexcept { return message.c_str(); }
 
-} // namespace VELK
+}  // namespace VELK

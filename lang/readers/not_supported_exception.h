@@ -19,6 +19,6 @@ private:
     std::string message;
 };
 
-} // namespace VELK
+}  // namespace VELK
 
 #endif

@@ -60,7 +60,7 @@ bool readTextSystem(Source source, TimedAutomataSystem* system, bool newSyntax, 
     return !system->hasErrors();
 }
 
-} // namespace
+}  // namespace
 
 int parseXMLSystem(const char* xml, TimedAutomataSystem* system, bool newSyntax)
 {
@@ -86,9 +86,7 @@ expression_t parseExpression(const char* text, TimedAutomataSystem* system, bool
 {
     ExpressionBuilder builder(system);
     continuePositionsAfter(system->getLastPosition());
-    if (!readGuarded(builder, [&] {
-            parseModelFragment(text, &builder, newSyntax, PART_EXPRESSION, "");
-        })) {
+    if (!readGuarded(builder, [&] { parseModelFragment(text, &builder, newSyntax, PART_EXPRESSION, ""); })) {
         return expression_t();
     }
     ExpressionBuilder::ExpressionStack& parsed = builder.getExpressions();
@@ -100,4 +98,4 @@ expression_t parseExpression(const char* text, TimedAutomataSystem* system, bool
     return result;
 }
 
-} // namespace VELK
+}  // namespace VELK

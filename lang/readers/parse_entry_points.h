@@ -35,6 +35,6 @@ bool parseTextSystemFile(FILE* stream, TimedAutomataSystem* system, bool newSynt
 /// the text formed none (the syntax error is then in the system).
 expression_t parseExpression(const char* text, TimedAutomataSystem* system, bool newSyntax);
 
-} // namespace VELK
+}  // namespace VELK
 
 #endif

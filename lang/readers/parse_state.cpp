@@ -8,4 +8,4 @@ ParseState& parseState()
     return state;
 }
 
-} // namespace VELK
+}  // namespace VELK

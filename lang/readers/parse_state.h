@@ -12,18 +12,18 @@ class ParserBuilder;
 /// callbacks, the keyword mask, the pending start token and the source-position counters.
 struct ParseState
 {
-    ParserBuilder* builder = nullptr; ///< receives every callback of the current parse
-    int syntax = 0;                   ///< SyntaxMask bits of the current parse
-    int startToken = 0;               ///< returned by the scanner before any text; 0 when none
-    uint32_t position = 0;            ///< global character counter, restarted for every model
-    uint32_t offset = 0;              ///< character offset within the current text
-    int line = 1;                     ///< line number within the current text
-    std::string path;                 ///< name of the current text
+    ParserBuilder* builder = nullptr;  ///< receives every callback of the current parse
+    int syntax = 0;                    ///< SyntaxMask bits of the current parse
+    int startToken = 0;                ///< returned by the scanner before any text; 0 when none
+    uint32_t position = 0;             ///< global character counter, restarted for every model
+    uint32_t offset = 0;               ///< character offset within the current text
+    int line = 1;                      ///< line number within the current text
+    std::string path;                  ///< name of the current text
 };
 
 /// The shared parse state.
 ParseState& parseState();
 
-} // namespace VELK
+}  // namespace VELK
 
 #endif

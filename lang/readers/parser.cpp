@@ -75,8 +75,7 @@ int reportScannerFailure(ParserBuilder* builder, const TypeException& failure)
     return -1;
 }
 
-int runParser(ParserBuilder* builder, int syntax, ModelPart part, int startToken,
-              const std::string& path)
+int runParser(ParserBuilder* builder, int syntax, ModelPart part, int startToken, const std::string& path)
 {
     ParseState& state = parseState();
     state.syntax = syntax;
@@ -99,8 +98,7 @@ int runParser(ParserBuilder* builder, int syntax, ModelPart part, int startToken
 }
 
 template <typename Source>
-int parseModel(Source source, ParserBuilder* builder, bool newSyntax, ModelPart part,
-               const std::string& path)
+int parseModel(Source source, ParserBuilder* builder, bool newSyntax, ModelPart part, const std::string& path)
 {
     ensureNoParseIsRunning();
     try {
@@ -123,7 +121,7 @@ int parseProperties(Source source, ParserBuilder* builder, bool newSyntax)
     }
 }
 
-} // namespace
+}  // namespace
 
 int parseModelText(const char* text, ParserBuilder* builder, bool newSyntax)
 {
@@ -141,8 +139,7 @@ int parseModelFragment(const char* text, ParserBuilder* builder, bool newSyntax,
     return parseModel(text, builder, newSyntax, part, path);
 }
 
-int runModelParser(ParserBuilder* builder, bool newSyntax, ModelPart part,
-                   const std::string& path)
+int runModelParser(ParserBuilder* builder, bool newSyntax, ModelPart part, const std::string& path)
 {
     ensureNoParseIsRunning();
     if (part == PART_MODEL) {
@@ -169,4 +166,4 @@ int runPropertyParser(ParserBuilder* builder, bool newSyntax)
     return runParser(builder, syntax, PART_PROPERTY, T_PROPERTY, "");
 }
 
-} // namespace VELK
+}  // namespace VELK

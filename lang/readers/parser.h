@@ -10,7 +10,8 @@ namespace VELK {
 class ParserBuilder;
 
 /// The part of a model that a fragment parse reads; it selects the parser's start token.
-enum ModelPart {
+enum ModelPart
+{
     PART_MODEL = 0,
     PART_DECLARATIONS = 1,
     PART_LOCAL_DECLARATIONS = 2,
@@ -67,8 +68,7 @@ int parseModelFragment(const char* text, ParserBuilder* builder, bool newSyntax,
                        const std::string& path);
 
 /// Parses the scanner's current input as the given part of a model.
-int runModelParser(ParserBuilder* builder, bool newSyntax, ModelPart part,
-                   const std::string& path);
+int runModelParser(ParserBuilder* builder, bool newSyntax, ModelPart part, const std::string& path);
 
 /// Parses a list of queries, one per line, given as a zero-terminated text.
 int parsePropertyText(const char* text, ParserBuilder* builder, bool newSyntax);
@@ -79,6 +79,6 @@ int parsePropertyFile(FILE* stream, ParserBuilder* builder, bool newSyntax);
 /// Parses the scanner's current input as a list of queries.
 int runPropertyParser(ParserBuilder* builder, bool newSyntax);
 
-} // namespace VELK
+}  // namespace VELK
 
 #endif

@@ -15,4 +15,4 @@ void ParserBuilder::handleErrorf(const char* format, ...)
     handleError(message);
 }
 
-} // namespace VELK
+}  // namespace VELK

@@ -14,8 +14,15 @@ class ParserBuilder
 {
 public:
     /// Prefix codes passed to the type operations.
-    enum Prefix { PREFIX_NONE = 0, PREFIX_CONST = 1, PREFIX_URGENT = 2, PREFIX_BROADCAST = 4,
-                  PREFIX_URGENT_BROADCAST = 6, PREFIX_META = 8 };
+    enum Prefix
+    {
+        PREFIX_NONE = 0,
+        PREFIX_CONST = 1,
+        PREFIX_URGENT = 2,
+        PREFIX_BROADCAST = 4,
+        PREFIX_URGENT_BROADCAST = 6,
+        PREFIX_META = 8
+    };
 
     /// Releases everything the builder holds.
     virtual ~ParserBuilder() = default;
@@ -30,6 +37,6 @@ public:
     void handleErrorf(const char* format, ...) __attribute__((format(printf, 2, 3)));
 };
 
-} // namespace VELK
+}  // namespace VELK
 
 #endif

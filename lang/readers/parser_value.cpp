@@ -10,4 +10,4 @@ void setName(ParserValue& value, const char* text)
     value.name[sizeof value.name - 1] = '\0';
 }
 
-} // namespace VELK
+}  // namespace VELK

@@ -14,6 +14,6 @@ union ParserValue
 /// Stores the text in value's name, cut to 63 characters; text must not be null.
 void setName(ParserValue& value, const char* text);
 
-} // namespace VELK
+}  // namespace VELK
 
 #endif

@@ -33,6 +33,6 @@ private:
     yy_buffer_state* buffer;
 };
 
-} // namespace VELK
+}  // namespace VELK
 
 #endif

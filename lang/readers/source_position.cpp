@@ -12,16 +12,13 @@ namespace {
 // instead of overflowing, and it restarts with every model so that it stays small.
 void reportPosition(ParserBuilder* builder, const ParseState& state)
 {
-    builder->addPosition(static_cast<int>(state.position), static_cast<int>(state.offset),
-                         state.line, state.path);
+    builder->addPosition(static_cast<int>(state.position), static_cast<int>(state.offset), state.line,
+                         state.path);
 }
 
-} // namespace
+}  // namespace
 
-void resetPositions()
-{
-    parseState().position = 0;
-}
+void resetPositions() { parseState().position = 0; }
 
 void continuePositionsAfter(uint32_t position)
 {
@@ -66,4 +63,4 @@ int stepPosition(ParserBuilder* builder, int n)
     return static_cast<int>(old);
 }
 
-} // namespace VELK
+}  // namespace VELK

@@ -32,6 +32,6 @@ void newLine(ParserBuilder* builder, int n);
 /// position and the offset past them, and answers the old position.
 int stepPosition(ParserBuilder* builder, int n);
 
-} // namespace VELK
+}  // namespace VELK
 
 #endif

@@ -10,6 +10,6 @@ struct SourceRange
     int end;
 };
 
-} // namespace VELK
+}  // namespace VELK
 
 #endif

@@ -13,12 +13,11 @@ namespace {
 
 const source_range_t noPosition;
 
-} // namespace
+}  // namespace
 
 StatementBuilder::StatementBuilder(TimedAutomataSystem* system)
     : ExpressionBuilder(system), params(frame_t::createFrame())
-{
-}
+{}
 
 StatementBuilder::~StatementBuilder()
 {
@@ -51,10 +50,7 @@ void StatementBuilder::appendStatement(Statement* statement)
     block.pushStatement(owned.release());
 }
 
-Statement* StatementBuilder::takeLastStatement()
-{
-    return topBlock().popStatement();
-}
+Statement* StatementBuilder::takeLastStatement() { return topBlock().popStatement(); }
 
 void StatementBuilder::popScopesThrough(const frame_t& frame)
 {
@@ -70,10 +66,7 @@ void StatementBuilder::popScopesThrough(const frame_t& frame)
 
 // Text boundaries.
 
-uint32_t StatementBuilder::lastModelPosition() const
-{
-    return system->getLastPosition();
-}
+uint32_t StatementBuilder::lastModelPosition() const { return system->getLastPosition(); }
 
 void StatementBuilder::textEnded(ModelPart part)
 {
@@ -92,10 +85,7 @@ void StatementBuilder::textEnded(ModelPart part)
     }
 }
 
-void StatementBuilder::functionCutShort()
-{
-    bodyCutShort = currentFunction != nullptr;
-}
+void StatementBuilder::functionCutShort() { bodyCutShort = currentFunction != nullptr; }
 
 // Array types.
 
@@ -121,8 +111,8 @@ void StatementBuilder::typeArrayOfType(int depth)
     if (currentTemplate != nullptr) {
         collectRangeDependencies(currentTemplate->arrayDependencies, index);
     }
-    const bool overRange = index.isKind(TypeKind::RANGE) &&
-                           (index.isKind(TypeKind::INT) || index.isKind(TypeKind::SCALAR));
+    const bool overRange =
+        index.isKind(TypeKind::RANGE) && (index.isKind(TypeKind::INT) || index.isKind(TypeKind::SCALAR));
     if (!overRange) {
         handleError("Array must be defined over an integer range or a scalar set");
     }
@@ -139,8 +129,7 @@ void StatementBuilder::structField(const char* name)
     fieldTypes.push_back(type);
     fieldNames.push_back(name);
     const type_t element = type.elementType();
-    if (!element.isKind(TypeKind::STRUCT) && !element.isKind(TypeKind::SCALAR) &&
-        !element.isIntOrBool()) {
+    if (!element.isKind(TypeKind::STRUCT) && !element.isKind(TypeKind::SCALAR) && !element.isIntOrBool()) {
         handleError("Invalid type in structure");
     }
 }
@@ -311,10 +300,7 @@ void StatementBuilder::blockEnd()
     popScope();
 }
 
-void StatementBuilder::emptyStatement()
-{
-    appendStatement(new EmptyStatement());
-}
+void StatementBuilder::emptyStatement() { appendStatement(new EmptyStatement()); }
 
 void StatementBuilder::forBegin() {}
 
@@ -436,4 +422,4 @@ void StatementBuilder::exprCallBegin()
     }
 }
 
-} // namespace VELK
+}  // namespace VELK

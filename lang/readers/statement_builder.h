@@ -54,8 +54,8 @@ public:
     /// Closes the body of the current function.
     void declFuncEnd() override;
 
-    // Statements: each is assembled at its end callback from the expressions on top of the
-    // expression stack and the last statements of the innermost block, and appended there.
+    /// Statements: each is assembled at its end callback from the expressions on top of the
+    /// expression stack and the last statements of the innermost block, and appended there.
     void blockBegin() override;
     void blockEnd() override;
     void emptyStatement() override;
@@ -99,13 +99,13 @@ public:
     void functionCutShort() override;
 
 protected:
-    frame_t params;                       ///< the pending parameters, no parent
-    function_t* currentFunction{nullptr}; ///< the function whose body is built, or null
-    std::vector<BlockStatement*> blocks;  ///< open blocks, the innermost last
+    frame_t params;                          ///< the pending parameters, no parent
+    function_t* currentFunction{nullptr};    ///< the function whose body is built, or null
+    std::vector<BlockStatement*> blocks;     ///< open blocks, the innermost last
     std::vector<IterationStatement*> loops;  ///< open iteration loops, the innermost last
-    std::vector<type_t> fieldTypes;       ///< struct fields not yet taken by typeStruct
-    std::vector<std::string> fieldNames;  ///< their names
-    bool bodyCutShort{false};             ///< the current function's body was cut short
+    std::vector<type_t> fieldTypes;          ///< struct fields not yet taken by typeStruct
+    std::vector<std::string> fieldNames;     ///< their names
+    bool bodyCutShort{false};                ///< the current function's body was cut short
 
     /// The innermost open block; throws std::logic_error when none is open.
     BlockStatement& topBlock();
@@ -117,6 +117,6 @@ protected:
     void popScopesThrough(const frame_t& frame);
 };
 
-} // namespace VELK
+}  // namespace VELK
 
 #endif

@@ -48,4 +48,4 @@ bool isInitialisableType(const type_t& type)
     });
 }
 
-} // namespace VELK
+}  // namespace VELK

@@ -15,6 +15,6 @@ bool hasConstantPart(const type_t& t);
 /// over a non-scalar-set index, and structs whose fields all are.
 bool isInitialisableType(const type_t& t);
 
-} // namespace VELK
+}  // namespace VELK
 
 #endif

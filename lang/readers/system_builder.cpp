@@ -51,8 +51,7 @@ declarations_t* SystemBuilder::getCurrentDeclarations()
 variable_t* SystemBuilder::addVariable(type_t type, const char* name, expression_t initialiser)
 {
     if (currentFunction != nullptr) {
-        return system->addVariableToFunction(currentFunction, scopes.back(), type, name,
-                                             initialiser);
+        return system->addVariableToFunction(currentFunction, scopes.back(), type, name, initialiser);
     }
     return system->addVariable(getCurrentDeclarations(), type, name, initialiser);
 }
@@ -165,10 +164,7 @@ void SystemBuilder::procEdgeBegin(const char* source, const char* target, bool c
     }
 }
 
-void SystemBuilder::procEdgeEnd(const char*, const char*)
-{
-    closeEdgeScope();
-}
+void SystemBuilder::procEdgeEnd(const char*, const char*) { closeEdgeScope(); }
 
 void SystemBuilder::procSelect(const char* name)
 {
@@ -272,35 +268,17 @@ void SystemBuilder::done() {}
 
 // System-wide updates and priorities.
 
-void SystemBuilder::beforeUpdate()
-{
-    system->setBeforeUpdate(popExpression());
-}
+void SystemBuilder::beforeUpdate() { system->setBeforeUpdate(popExpression()); }
 
-void SystemBuilder::afterUpdate()
-{
-    system->setAfterUpdate(popExpression());
-}
+void SystemBuilder::afterUpdate() { system->setAfterUpdate(popExpression()); }
 
-void SystemBuilder::beginChanPriority()
-{
-    system->beginChanPriority(popExpression());
-}
+void SystemBuilder::beginChanPriority() { system->beginChanPriority(popExpression()); }
 
-void SystemBuilder::addChanPriority(char separator)
-{
-    system->addChanPriority(separator, popExpression());
-}
+void SystemBuilder::addChanPriority(char separator) { system->addChanPriority(separator, popExpression()); }
 
-void SystemBuilder::defaultChanPriority()
-{
-    expressions.push(expression_t());
-}
+void SystemBuilder::defaultChanPriority() { expressions.push(expression_t()); }
 
-void SystemBuilder::incProcPriority()
-{
-    ++currentPriority;
-}
+void SystemBuilder::incProcPriority() { ++currentPriority; }
 
 void SystemBuilder::procPriority(const char* name)
 {
@@ -312,4 +290,4 @@ void SystemBuilder::procPriority(const char* name)
     }
 }
 
-} // namespace VELK
+}  // namespace VELK

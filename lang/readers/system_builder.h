@@ -67,8 +67,7 @@ public:
     void instantiationBegin(const char* name, int nparams, const char* templateName) override;
     /// Pops the nargs arguments and adds the instance when their number fits; a negative nargs
     /// (the arguments were lost to a syntax error) closes the instantiation and makes nothing.
-    void instantiationEnd(const char* name, int nparams, const char* templateName,
-                          int nargs) override;
+    void instantiationEnd(const char* name, int nparams, const char* templateName, int nargs) override;
     /// Adds the named template or instance as a process at the current priority level; throws
     /// TypeException when the name is unknown or no template.
     void process(const char* name) override;
@@ -102,25 +101,25 @@ public:
     declarations_t* getCurrentDeclarations();
 
 protected:
-    int32_t currentPriority{0};      ///< process priority level of the system line
-    edge_t* currentEdge{nullptr};    ///< the last edge made
+    int32_t currentPriority{0};    ///< process priority level of the system line
+    edge_t* currentEdge{nullptr};  ///< the last edge made
 
 private:
-    // The edge whose labels are being read; null when its begin was refused, so that its
-    // labels change no other edge.
+    /// The edge whose labels are being read; null when its begin was refused, so that its
+    /// labels change no other edge.
     edge_t* openEdge{nullptr};
-    // The select scope pushed by the last procEdgeBegin and not yet popped, or null.
+    /// The select scope pushed by the last procEdgeBegin and not yet popped, or null.
     frame_t edgeScope;
-    // Templates left for one declared inside them, the innermost last.
+    /// Templates left for one declared inside them, the innermost last.
     std::vector<template_t*> enclosingTemplates;
 
     template_t& requireTemplate() const;
     bool resolveLocation(const char* name, symbol_t& symbol) const;
-    // Adds the prefix mark to the named location unless it already carries exclusiveMark.
+    /// Adds the prefix mark to the named location unless it already carries exclusiveMark.
     void markLocation(const char* name, int mark, int exclusiveMark);
     void closeEdgeScope();
 };
 
-} // namespace VELK
+}  // namespace VELK
 
 #endif

@@ -25,22 +25,10 @@ struct TagInfo
 
 // Indexed by XMLReader::Tag.
 const TagInfo tags[] = {
-    {"nta", false},
-    {"imports", false},
-    {"declaration", false},
-    {"template", true},
-    {"instantiation", false},
-    {"system", false},
-    {"name", false},
-    {"parameter", false},
-    {"location", true},
-    {"init", false},
-    {"transition", true},
-    {"urgent", false},
-    {"committed", false},
-    {"source", false},
-    {"target", false},
-    {"label", true},
+    {"nta", false},           {"imports", false}, {"declaration", false}, {"template", true},
+    {"instantiation", false}, {"system", false},  {"name", false},        {"parameter", false},
+    {"location", true},       {"init", false},    {"transition", true},   {"urgent", false},
+    {"committed", false},     {"source", false},  {"target", false},      {"label", true},
     {"nail", true},
 };
 
@@ -49,20 +37,11 @@ const TagInfo tags[] = {
 const int memoryOptions = XML_PARSE_NOCDATA | XML_PARSE_NONET;
 const int fileOptions = XML_PARSE_NOCDATA | XML_PARSE_NOBLANKS | XML_PARSE_NONET;
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
-bool isLetter(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
+bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-bool isIdentifierStart(char c)
-{
-    return isLetter(c) || c == '_';
-}
+bool isIdentifierStart(char c) { return isLetter(c) || c == '_'; }
 
 bool isIdentifierPart(char c)
 {
@@ -75,10 +54,7 @@ const char* text(const xmlChar* value)
 }
 
 // The model part of a location label's kind, or -1 for kinds that are passed over.
-int locationLabelPart(const std::string& kind)
-{
-    return kind == "invariant" ? PART_INVARIANT : -1;
-}
+int locationLabelPart(const std::string& kind) { return kind == "invariant" ? PART_INVARIANT : -1; }
 
 // The model part of a transition label's kind, or -1 for kinds that are passed over.
 int transitionLabelPart(const std::string& kind)
@@ -113,12 +89,9 @@ int readDocument(xmlTextReaderPtr libxmlReader, ParserBuilder* builder, bool new
     return 0;
 }
 
-} // namespace
+}  // namespace
 
-void XMLReader::ReaderDeleter::operator()(_xmlTextReader* reader) const
-{
-    xmlFreeTextReader(reader);
-}
+void XMLReader::ReaderDeleter::operator()(_xmlTextReader* reader) const { xmlFreeTextReader(reader); }
 
 XMLReader::XMLReader(_xmlTextReader* reader, ParserBuilder* builder, bool newSyntax)
     : reader(reader), levels(1), builder(builder), newSyntax(newSyntax)
@@ -249,8 +222,7 @@ XMLReader::ElementText XMLReader::readElement()
         case XML_READER_TYPE_COMMENT:
         case XML_READER_TYPE_PROCESSING_INSTRUCTION: {
             const std::string skipped = text(xmlTextReaderConstValue(r));
-            result.text.append(static_cast<size_t>(std::count(skipped.begin(), skipped.end(), '\n')),
-                               '\n');
+            result.text.append(static_cast<size_t>(std::count(skipped.begin(), skipped.end(), '\n')), '\n');
             break;
         }
         default:
@@ -435,8 +407,7 @@ bool XMLReader::readLabels(int (*partOfKind)(const std::string&))
         const ElementText label = readElement();
         const int part = hasKind ? partOfKind(kind) : -1;
         if (part >= 0 && label.present) {
-            const bool parsed =
-                parseFragment(label.text, static_cast<ModelPart>(part), labelPath) == 0;
+            const bool parsed = parseFragment(label.text, static_cast<ModelPart>(part), labelPath) == 0;
             parsedOne = parsedOne || parsed;
         }
     }
@@ -527,9 +498,8 @@ int parseXMLModelBuffer(const char* xml, ParserBuilder* builder, bool newSyntax)
     if (length > static_cast<size_t>(INT_MAX)) {
         return -1;
     }
-    return readDocument(
-        xmlReaderForMemory(xml, static_cast<int>(length), "", "", memoryOptions), builder,
-        newSyntax);
+    return readDocument(xmlReaderForMemory(xml, static_cast<int>(length), "", "", memoryOptions), builder,
+                        newSyntax);
 }
 
 int parseXMLModelFile(const char* fileName, ParserBuilder* builder, bool newSyntax)
@@ -540,4 +510,4 @@ int parseXMLModelFile(const char* fileName, ParserBuilder* builder, bool newSynt
     return readDocument(xmlReaderForFile(fileName, "", fileOptions), builder, newSyntax);
 }
 
-} // namespace VELK
+}  // namespace VELK

@@ -37,9 +37,26 @@ public:
 
 private:
     /// The element names the reader knows, numbered as in the levels.
-    enum Tag {
-        NTA, IMPORTS, DECLARATION, TEMPLATE, INSTANTIATION, SYSTEM, NAME, PARAMETER, LOCATION,
-        INIT, TRANSITION, URGENT, COMMITTED, SOURCE, TARGET, LABEL, NAIL, TAG_COUNT
+    enum Tag
+    {
+        NTA,
+        IMPORTS,
+        DECLARATION,
+        TEMPLATE,
+        INSTANTIATION,
+        SYSTEM,
+        NAME,
+        PARAMETER,
+        LOCATION,
+        INIT,
+        TRANSITION,
+        URGENT,
+        COMMITTED,
+        SOURCE,
+        TARGET,
+        LABEL,
+        NAIL,
+        TAG_COUNT
     };
 
     /// The text content of an element.
@@ -58,13 +75,13 @@ private:
     /// tag it has met so far, so that a path step's count costs nothing to find.
     struct Level
     {
-        int open = TAG_COUNT;             ///< tag of the element open at this depth, or none
-        std::array<int, TAG_COUNT> met{}; ///< elements met at this depth, per tag
+        int open = TAG_COUNT;              ///< tag of the element open at this depth, or none
+        std::array<int, TAG_COUNT> met{};  ///< elements met at this depth, per tag
     };
 
     std::unique_ptr<_xmlTextReader, ReaderDeleter> reader;
     std::map<std::string, std::string> locationNames;  // location id -> location name
-    std::vector<Level> levels;  // per open depth, outermost first
+    std::vector<Level> levels;                         // per open depth, outermost first
     ParserBuilder* builder;
     bool newSyntax;
 
@@ -75,8 +92,8 @@ private:
     bool attribute(const char* name, std::string& value) const;
     ElementText readElement();
     int parseFragment(const std::string& text, ModelPart part, const std::string& path);
-    // Parses the text of the element the reader stands on; an element without text is parsed
-    // as the empty text when parseEmpty is set and passed over otherwise.
+    /// Parses the text of the element the reader stands on; an element without text is parsed
+    /// as the empty text when parseEmpty is set and passed over otherwise.
     void parseElement(ModelPart part, bool parseEmpty);
     void markPosition(const std::string& path, int length);
     const std::string& locationName(const std::string& id) const;
@@ -86,8 +103,8 @@ private:
     void readTemplateBody(const std::string& path, bool& begun);
     void readInitialLocation();
     void readLocation();
-    // Parses the labels whose kind partOfKind maps to a model part (not -1); true when one of
-    // them parsed without giving up.
+    /// Parses the labels whose kind partOfKind maps to a model part (not -1); true when one of
+    /// them parsed without giving up.
     bool readLabels(int (*partOfKind)(const std::string&));
     void readTransition();
     std::string readName();
@@ -101,6 +118,6 @@ int parseXMLModelBuffer(const char* xml, ParserBuilder* builder, bool newSyntax)
 /// The same for the XML document in the named file, dropping blank text nodes.
 int parseXMLModelFile(const char* fileName, ParserBuilder* builder, bool newSyntax);
 
-} // namespace VELK
+}  // namespace VELK
 
 #endif

@@ -27,10 +27,12 @@ double sampleStep(cindex_t n);
 std::vector<bool> members(const dbm::fed_t& f, const std::vector<Point>& points);
 
 /// The first sample whose membership in f differs from expected, as text; empty when none.
-std::string firstMismatch(const dbm::fed_t& f, const std::vector<Point>& points, const std::vector<bool>& expected);
+std::string firstMismatch(const dbm::fed_t& f, const std::vector<Point>& points,
+                          const std::vector<bool>& expected);
 
 /// Membership combined sample by sample.
-std::vector<bool> combine(const std::vector<bool>& a, const std::vector<bool>& b, const std::function<bool(bool, bool)>& op);
+std::vector<bool> combine(const std::vector<bool>& a, const std::vector<bool>& b,
+                          const std::function<bool(bool, bool)>& op);
 
 /// True when every sample of a is a sample of b.
 bool samplesIncluded(const std::vector<bool>& a, const std::vector<bool>& b);
@@ -41,10 +43,12 @@ double horizonFor(std::initializer_list<const dbm::fed_t*> feds);
 
 /// True when p delayed by some multiple of step / 2, at most horizon, lies in good while no
 /// earlier multiple (the end included) lies in bad: the timed predecessors on the samples.
-bool reachesAvoiding(const dbm::fed_t& good, const dbm::fed_t& bad, const Point& p, double step, double horizon);
+bool reachesAvoiding(const dbm::fed_t& good, const dbm::fed_t& bad, const Point& p, double step,
+                     double horizon);
 
 /// True when p delayed by some multiple of step / 2, at most horizon, satisfies target.
-bool reachesWhere(const std::function<bool(const Point&)>& target, const Point& p, double step, double horizon);
+bool reachesWhere(const std::function<bool(const Point&)>& target, const Point& p, double step,
+                  double horizon);
 
 /// A zone of dimension n from constraints {i, j, raw bound} applied to the initial zone.
 dbm::dbm_t zone(cindex_t n, std::initializer_list<dbm::ClockConstraint> constraints);

@@ -55,23 +55,23 @@ dbm_t window(cindex_t dim, int32_t k)
 }
 
 // Dimension 7: clocks 0-6 before, clocks 0-2 and 4-7 after (clock 3 leaves, clock 7 enters).
-constexpr cindex_t DIM = 7;
-constexpr uint32_t OLD_CLOCKS = 0x7f;
-constexpr uint32_t NEW_CLOCKS = 0xf7;
+constexpr cindex_t zoneDim = 7;
+constexpr uint32_t oldClockBits = 0x7f;
+constexpr uint32_t newClockBits = 0xf7;
 
 TEST(Allocation, ResizeClocksOfZonesAndFederations)
 {
-    const dbm_t zone = window(DIM, 0);
+    const dbm_t zone = window(zoneDim, 0);
     fed_t fed(zone);
-    fed.unionWithDBM(window(DIM, 4));
+    fed.unionWithDBM(window(zoneDim, 4));
     cindex_t table[32];
     auto resizeZone = [&] {
         dbm_t z = zone;
-        z.resizeClocks(&OLD_CLOCKS, &NEW_CLOCKS, 1, table);
+        z.resizeClocks(&oldClockBits, &newClockBits, 1, table);
     };
     auto resizeFed = [&] {
         fed_t f = fed;
-        f.resizeClocks(&OLD_CLOCKS, &NEW_CLOCKS, 1, table);
+        f.resizeClocks(&oldClockBits, &newClockBits, 1, table);
     };
     allocationsOf(1, resizeZone);
     allocationsOf(1, resizeFed);
@@ -81,8 +81,8 @@ TEST(Allocation, ResizeClocksOfZonesAndFederations)
 
 TEST(Allocation, SplitExtrapolate)
 {
-    fed_t fed(window(DIM, 1));
-    fed.unionWithDBM(window(DIM, 6));
+    fed_t fed(window(zoneDim, 1));
+    fed.unionWithDBM(window(zoneDim, 6));
     const std::vector<ClockConstraint> diagonals = {{1, 2, dbm::rawWeak(1)}, {3, 4, dbm::rawStrict(-2)}};
     const std::vector<int32_t> bounds = {0, 4, 4, 3, 3, 2, 2};
     auto split = [&] {
@@ -97,16 +97,16 @@ TEST(Allocation, SplitExtrapolate)
 // zero above is not a blind spot.
 TEST(Allocation, LargeDimensionsFallBackToTheHeap)
 {
-    constexpr size_t WORDS = 300;  // 9600 clocks: the column table no longer fits the stack
-    std::vector<uint32_t> oldClocks(WORDS, 0), newClocks(WORDS, 0);
+    constexpr size_t words = 300;  // 9600 clocks: the column table no longer fits the stack
+    std::vector<uint32_t> oldClocks(words, 0), newClocks(words, 0);
     oldClocks[0] = 0x7;
     newClocks[0] = 0x5;
-    newClocks[WORDS - 1] = 0x80000000u;
-    std::vector<cindex_t> table(32 * WORDS);
+    newClocks[words - 1] = 0x80000000u;
+    std::vector<cindex_t> table(32 * words);
     fed_t fed(window(3, 0));
     auto resize = [&] {
         fed_t f = fed;
-        f.resizeClocks(oldClocks.data(), newClocks.data(), WORDS, table.data());
+        f.resizeClocks(oldClocks.data(), newClocks.data(), words, table.data());
     };
     allocationsOf(1, resize);
     EXPECT_GT(allocationsOf(1, resize), 0u);

@@ -40,8 +40,7 @@ Matrix zone(cindex_t dim, std::initializer_list<dbm::ClockConstraint> constraint
 {
     Matrix m(size_t(dim) * dim);
     dbm_setInit(m.data(), dim);
-    for (const auto& c : constraints)
-        EXPECT_TRUE(dbm_constrain(m.data(), dim, c.i, c.j, c.bound));
+    for (const auto& c : constraints) EXPECT_TRUE(dbm_constrain(m.data(), dim, c.i, c.j, c.bound));
     return m;
 }
 
@@ -116,7 +115,7 @@ TEST(EncodedLayout, SixteenBitBoundaries)
 {
     struct Case
     {
-        raw_t bound;   // on x1 - x0, or on x0 - x1 when negative
+        raw_t bound;  // on x1 - x0, or on x0 - x1 when negative
         bool fits;
     };
     const Case cases[] = {{32765, true}, {32766, false}, {-32766, true}, {-32767, false}};
@@ -164,12 +163,12 @@ TEST(EncodedLayout, CountMovesToWordOneFrom1024)
     const cindex_t dim = 40;
     Matrix m(dim * dim);
     dbm_setInit(m.data(), dim);
-    for (cindex_t k = 1; k < dim; ++k)
-        dbm_constrain(m.data(), dim, k, 0, dbm::rawWeak(int32_t(100 + 3 * k)));
+    for (cindex_t k = 1; k < dim; ++k) dbm_constrain(m.data(), dim, k, 0, dbm::rawWeak(int32_t(100 + 3 * k)));
     for (uint32_t target : {1023u, 1024u}) {
         SCOPED_TRACE(target);
         Words bits((dim * dim + 31) / 32);
-        uint32_t count = dbm_stripZeroLowerBounds(m.data(), dim, bits.data(), dbm_minimalGraph(m.data(), dim, bits.data()));
+        uint32_t count = dbm_stripZeroLowerBounds(m.data(), dim, bits.data(),
+                                                  dbm_minimalGraph(m.data(), dim, bits.data()));
         for (uint32_t p = dim; count < target; ++p) {
             const uint32_t bit = 1u << (p % 32);
             if (p % dim != p / dim && !(bits[p / 32] & bit)) {
@@ -178,7 +177,8 @@ TEST(EncodedLayout, CountMovesToWordOneFrom1024)
             }
         }
         Block block;
-        dbm_writeEncodedWithGraph(m.data(), dim, bits.data(), count, false, &block, Block::allocate, Block::release, 0);
+        dbm_writeEncodedWithGraph(m.data(), dim, bits.data(), count, false, &block, Block::allocate,
+                                  Block::release, 0);
         const uint32_t type4 = dim | 0x40000;
         if (target == 1023) {
             EXPECT_EQ(block.words[0], type4 | (1023u << 22));

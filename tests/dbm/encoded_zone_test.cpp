@@ -18,13 +18,22 @@ namespace {
 using Matrix = std::vector<raw_t>;
 
 // The four storage representations, and the graph form for a caller holding the graph.
-enum class Mode { copy32, copy16, graph32, graph16, withGraph32, withGraph16 };
-const Mode allModes[] = {Mode::copy32, Mode::copy16, Mode::graph32, Mode::graph16, Mode::withGraph32,
-                         Mode::withGraph16};
+enum class Mode
+{
+    copy32,
+    copy16,
+    graph32,
+    graph16,
+    withGraph32,
+    withGraph16
+};
+const Mode allModes[] = {Mode::copy32,  Mode::copy16,      Mode::graph32,
+                         Mode::graph16, Mode::withGraph32, Mode::withGraph16};
 
 const char* modeName(Mode mode)
 {
-    static const char* const names[] = {"copy32", "copy16", "graph32", "graph16", "withGraph32", "withGraph16"};
+    static const char* const names[] = {"copy32",  "copy16",      "graph32",
+                                        "graph16", "withGraph32", "withGraph16"};
     return names[static_cast<int>(mode)];
 }
 
@@ -50,11 +59,9 @@ public:
     bool fencesIntact(uint32_t reserved) const
     {
         for (uint32_t k = 0; k < reserved; ++k)
-            if (storage[k] != sentinel)
-                return false;
+            if (storage[k] != sentinel) return false;
         for (uint32_t k = requested; k < requested + fence; ++k)
-            if (storage[k] != sentinel)
-                return false;
+            if (storage[k] != sentinel) return false;
         return true;
     }
 
@@ -64,15 +71,17 @@ public:
 };
 
 // Encodes m in the mode into the allocator's block and returns the encoded zone.
-const uint32_t* encode(const Matrix& m, cindex_t dim, Mode mode, RecordingAllocator& alloc, uint32_t reserved = 0)
+const uint32_t* encode(const Matrix& m, cindex_t dim, Mode mode, RecordingAllocator& alloc,
+                       uint32_t reserved = 0)
 {
     const bool allow16 = mode == Mode::copy16 || mode == Mode::graph16 || mode == Mode::withGraph16;
     uint32_t* block = nullptr;
     if (mode == Mode::withGraph32 || mode == Mode::withGraph16) {
         std::vector<uint32_t> bits((size_t(dim) * dim + 31) / 32 + 1);
         const uint32_t count = dbm_minimalGraph(m.data(), dim, bits.data());
-        block = dbm_writeEncodedWithGraph(m.data(), dim, bits.data(), count, allow16, &alloc,
-                                          RecordingAllocator::allocate, RecordingAllocator::release, reserved);
+        block =
+            dbm_writeEncodedWithGraph(m.data(), dim, bits.data(), count, allow16, &alloc,
+                                      RecordingAllocator::allocate, RecordingAllocator::release, reserved);
     } else {
         const bool useGraph = mode == Mode::graph32 || mode == Mode::graph16;
         block = dbm_writeEncoded(m.data(), dim, useGraph, allow16, &alloc, RecordingAllocator::allocate,
@@ -107,10 +116,7 @@ public:
     }
 
     // A zone with a random size and density, small constants when small is set.
-    Matrix anyZone(cindex_t dim, bool small)
-    {
-        return zone(dim, small ? 60 : 200000, uniform(0, 4 * dim));
-    }
+    Matrix anyZone(cindex_t dim, bool small) { return zone(dim, small ? 60 : 200000, uniform(0, 4 * dim)); }
 
     // A zone included in m: m with a few more constraints.
     Matrix tightened(Matrix m, cindex_t dim, int32_t maxConstant)
@@ -118,21 +124,23 @@ public:
         for (cindex_t k = uniform(1, 3); dim > 1 && k > 0; --k) {
             const cindex_t i = uniform(0, dim - 1);
             const cindex_t j = (i + uniform(1, dim - 1)) % dim;
-            constrain(m, dim, i, j, dbm::boundToRaw(static_cast<int32_t>(uniform(0, 2 * maxConstant)) - maxConstant, true));
+            constrain(m, dim, i, j,
+                      dbm::boundToRaw(static_cast<int32_t>(uniform(0, 2 * maxConstant)) - maxConstant, true));
         }
         return m;
     }
 
-    cindex_t uniform(cindex_t low, cindex_t high) { return std::uniform_int_distribution<cindex_t>(low, high)(rng); }
+    cindex_t uniform(cindex_t low, cindex_t high)
+    {
+        return std::uniform_int_distribution<cindex_t>(low, high)(rng);
+    }
 
 private:
     // Adds the constraint unless it would empty the zone or break x_j >= 0.
     static void constrain(Matrix& m, cindex_t dim, cindex_t i, cindex_t j, raw_t bound)
     {
-        if (i == 0 && bound > dbm::rawLessEqualZero)
-            return;
-        if (!dbm::rawContradicts(bound, m[size_t(j) * dim + i]))
-            dbm_constrain(m.data(), dim, i, j, bound);
+        if (i == 0 && bound > dbm::rawLessEqualZero) return;
+        if (!dbm::rawContradicts(bound, m[size_t(j) * dim + i])) dbm_constrain(m.data(), dim, i, j, bound);
     }
 
     std::mt19937 rng;
@@ -189,7 +197,8 @@ TEST(EncodedZone, DecodingWithGraphGivesTheMinimalGraph)
                 for (bool alreadyRead : {false, true}) {
                     Matrix decoded = alreadyRead ? m : Matrix(m.size(), 0x12345678);
                     std::vector<uint32_t> bits(words, 0xffffffff);
-                    EXPECT_EQ(dbm_readEncodedWithGraph(bits.data(), encoded, alreadyRead, decoded.data()), count);
+                    EXPECT_EQ(dbm_readEncodedWithGraph(bits.data(), encoded, alreadyRead, decoded.data()),
+                              count);
                     EXPECT_EQ(decoded, m);
                     if (dim >= 3)
                         EXPECT_EQ(bits, expected);
@@ -281,10 +290,8 @@ std::pair<bool, bool> settledByStoredGraph(const Matrix& a, const Matrix& b, cin
     dbm_stripZeroLowerBounds(b.data(), dim, bits.data(), dbm_minimalGraph(b.data(), dim, bits.data()));
     bool tighter = false;
     for (size_t pos = 0; pos < size_t(dim) * dim; ++pos) {
-        if (!((bits[pos / 32] >> (pos % 32)) & 1))
-            continue;
-        if (b[pos] < a[pos])
-            return {tighter, true};
+        if (!((bits[pos / 32] >> (pos % 32)) & 1)) continue;
+        if (b[pos] < a[pos]) return {tighter, true};
         tighter = tighter || a[pos] < b[pos];
     }
     return {tighter, false};
@@ -436,8 +443,8 @@ TEST(EncodedZone, WorksWithThePoolAllocatorHooks)
 
 std::string fatalText(const std::string& operation)
 {
-    return std::string("\033[1;31m") + QUORVA_VERSION_BANNER + " fatal error: invalid encoded DBM to " + operation +
-           "\033[0;0m\n";
+    return std::string("\033[1;31m") + QUORVA_VERSION_BANNER + " fatal error: invalid encoded DBM to " +
+           operation + "\033[0;0m\n";
 }
 
 TEST(EncodedZoneDeathTest, UnsupportedTypeEndsTheProcessWithStatus2)
@@ -450,11 +457,12 @@ TEST(EncodedZoneDeathTest, UnsupportedTypeEndsTheProcessWithStatus2)
     static uint32_t bits[1];
     dbm_setInit(zone, 3);
     uint32_t count = dbm_minimalGraph(zone, 3, bits);
-    using testing::ExitedWithCode;
     using testing::Eq;
+    using testing::ExitedWithCode;
 
     EXPECT_EXIT(dbm_readEncoded(buffer, type2), ExitedWithCode(2), Eq(fatalText("read")));
-    EXPECT_EXIT(dbm_readEncodedWithGraph(bits, type3, false, buffer), ExitedWithCode(2), Eq(fatalText("read")));
+    EXPECT_EXIT(dbm_readEncodedWithGraph(bits, type3, false, buffer), ExitedWithCode(2),
+                Eq(fatalText("read")));
     EXPECT_EXIT(dbm_convexUnionWithEncoded(zone, 3, type2, buffer), ExitedWithCode(2), Eq(fatalText("read")));
     EXPECT_EXIT(dbm_encodedHasZero(type3), ExitedWithCode(2), Eq(fatalText("test")));
     EXPECT_EXIT(dbm_isEqualToEncoded(zone, 3, type2), ExitedWithCode(2), Eq(fatalText("compare with")));

@@ -17,14 +17,13 @@ using namespace algebraoracle;
 
 namespace {
 
-constexpr int MAX_CONST = 3;
-constexpr int SAMPLE_MAX = MAX_CONST + 2;
-constexpr int ROUNDS = 150;
+constexpr int maxConst = 3;
+constexpr int sampleMax = maxConst + 2;
+constexpr int rounds = 150;
 
 bool both(bool a, bool b) { return a && b; }
 bool either(bool a, bool b) { return a || b; }
 bool firstOnly(bool a, bool b) { return a && !b; }
-
 
 // Checks the library's answer to "a lies inside b" exactly: a yes must hold on every sample,
 // and a no must come with a valuation of a outside b.
@@ -48,13 +47,13 @@ class AlgebraProperty : public ::testing::TestWithParam<cindex_t>
 {
 protected:
     cindex_t n = GetParam();
-    fedoracle::ZoneGenerator gen{GetParam(), MAX_CONST, 4711u + GetParam()};
-    std::vector<Point> points = samples(GetParam(), SAMPLE_MAX);
+    fedoracle::ZoneGenerator gen{GetParam(), maxConst, 4711u + GetParam()};
+    std::vector<Point> points = samples(GetParam(), sampleMax);
 };
 
 TEST_P(AlgebraProperty, ZoneMinusZoneGivesDisjointPiecesOfTheDifference)
 {
-    for (int round = 0; round < ROUNDS * 2; ++round) {
+    for (int round = 0; round < rounds * 2; ++round) {
         dbm_t a = gen.zone(), b = gen.zone();
         fed_t pieces = a.minus(b);
         std::vector<bool> expected = combine(members(fed_t(a), points), members(fed_t(b), points), firstOnly);
@@ -62,7 +61,8 @@ TEST_P(AlgebraProperty, ZoneMinusZoneGivesDisjointPiecesOfTheDifference)
         std::vector<std::vector<raw_t>> all = fedoracle::snapshot(pieces);
         for (size_t p = 0; p < all.size(); ++p)
             for (size_t q = p + 1; q < all.size(); ++q)
-                EXPECT_FALSE(oracle::intersects(all[p], all[q], n)) << "pieces " << p << " and " << q << " overlap";
+                EXPECT_FALSE(oracle::intersects(all[p], all[q], n))
+                    << "pieces " << p << " and " << q << " overlap";
         fed_t raw = dbm::rawMinusRaw(a.getMatrix(), b.getMatrix(), n);
         EXPECT_EQ(fedoracle::snapshot(raw), all);
     }
@@ -70,7 +70,7 @@ TEST_P(AlgebraProperty, ZoneMinusZoneGivesDisjointPiecesOfTheDifference)
 
 TEST_P(AlgebraProperty, SetOperationsMatchPointSets)
 {
-    for (int round = 0; round < ROUNDS; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         fed_t a = gen.fed(size_t(gen.integer(0, 4))), b = gen.fed(size_t(gen.integer(0, 4)));
         dbm_t z = gen.zone();
         std::vector<bool> inA = members(a, points), inB = members(b, points), inZ = members(fed_t(z), points);
@@ -79,17 +79,20 @@ TEST_P(AlgebraProperty, SetOperationsMatchPointSets)
 
         fed_t diff = a;
         diff.subtract(b);
-        EXPECT_EQ(firstMismatch(diff, points, combine(inA, inB, firstOnly)), "") << "subtract, round " << round;
+        EXPECT_EQ(firstMismatch(diff, points, combine(inA, inB, firstOnly)), "")
+            << "subtract, round " << round;
         fed_t uni = a;
         uni.unionWith(b);
         EXPECT_EQ(firstMismatch(uni, points, combine(inA, inB, either)), "") << "unionWith, round " << round;
         fed_t absorbed = a, donor = b;
         absorbed.absorb(donor);
-        EXPECT_EQ(firstMismatch(absorbed, points, combine(inA, inB, either)), "") << "absorb, round " << round;
+        EXPECT_EQ(firstMismatch(absorbed, points, combine(inA, inB, either)), "")
+            << "absorb, round " << round;
         EXPECT_TRUE(donor.isEmpty());
         fed_t meet = a;
         meet.intersectWith(b);
-        EXPECT_EQ(firstMismatch(meet, points, combine(inA, inB, both)), "") << "intersectWith, round " << round;
+        EXPECT_EQ(firstMismatch(meet, points, combine(inA, inB, both)), "")
+            << "intersectWith, round " << round;
 
         fed_t diffZ = a, uniZ = a, meetZ = a, uniRaw = a, meetRaw = a, diffRaw = a;
         diffZ.subtractDBM(z);
@@ -122,7 +125,7 @@ TEST_P(AlgebraProperty, SetOperationsMatchPointSets)
 
 TEST_P(AlgebraProperty, InclusionAndExactRelationAreExact)
 {
-    for (int round = 0; round < ROUNDS; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         fed_t a = gen.fed(size_t(gen.integer(0, 3)));
         fed_t b = gen.fed(size_t(gen.integer(0, 3)));
         if (gen.integer(0, 3) == 0) {
@@ -130,8 +133,7 @@ TEST_P(AlgebraProperty, InclusionAndExactRelationAreExact)
             fed_t extra = gen.fed(1);
             b = a;
             b.unionWith(extra);
-            if (!a.isEmpty())
-                b.subtractDBM(gen.zone()).unionWith(a);
+            if (!a.isEmpty()) b.subtractDBM(gen.zone()).unionWith(a);
         }
         std::vector<bool> inA = members(a, points), inB = members(b, points);
         bool subset = a.isSubsetEq(b), superset = b.isSubsetEq(a);
@@ -173,7 +175,8 @@ TEST(ZoneSubtraction, EmptyResults)
     EXPECT_TRUE(inner.minus(outer).isEmpty());
     dbm_t init(3);
     init.setInit();
-    EXPECT_TRUE(zone(3, {{1, 2, dbm::rawWeak(1)}}).minus(init).isEmpty()) << "the initial zone covers everything";
+    EXPECT_TRUE(zone(3, {{1, 2, dbm::rawWeak(1)}}).minus(init).isEmpty())
+        << "the initial zone covers everything";
     dbm_t unit(1);
     unit.setInit();
     EXPECT_TRUE(unit.minus(unit).isEmpty());
@@ -250,7 +253,8 @@ TEST(FedUnion, InclusionChecks)
     dbm_t small = interval(1, false, 2, false), other = interval(4, false, 5, false);
     fed_t a = fedOf(2, {small, other});
     a.unionWithDBM(interval(1, false, 2, true));
-    EXPECT_EQ(fedoracle::snapshot(a), fedoracle::snapshot(fedOf(2, {small, other}))) << "an included zone adds nothing";
+    EXPECT_EQ(fedoracle::snapshot(a), fedoracle::snapshot(fedOf(2, {small, other})))
+        << "an included zone adds nothing";
     a.unionWithDBM(interval(0, false, 6, false));
     ASSERT_EQ(a.size(), 1u) << "a zone including all others replaces them";
     EXPECT_TRUE(a.begin()->equals(interval(0, false, 6, false)));
@@ -280,7 +284,8 @@ TEST(FedInclusion, UnionCoverNeedsTheExactTest)
 
 TEST(FedRemoveIncluded, RawZoneAndOtherFederation)
 {
-    fed_t a = fedOf(2, {interval(0, false, 1, false), interval(2, false, 3, false), interval(0, false, 9, false)});
+    fed_t a =
+        fedOf(2, {interval(0, false, 1, false), interval(2, false, 3, false), interval(0, false, 9, false)});
     fed_t pruned = a;
     EXPECT_FALSE(pruned.removeIncludedInRaw(interval(0, false, 4, false).getMatrix(), 2));
     EXPECT_EQ(pruned.size(), 1u) << "zones inside the matrix go, the one including it strictly stays";

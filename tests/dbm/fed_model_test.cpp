@@ -17,8 +17,7 @@ namespace {
 fed_t intervals(const std::vector<std::pair<int32_t, int32_t>>& bounds, cindex_t dim = 2)
 {
     std::vector<dbm_t> zones;
-    for (auto [lo, hi] : bounds)
-        zones.push_back(interval(lo, hi, dim));
+    for (auto [lo, hi] : bounds) zones.push_back(interval(lo, hi, dim));
     return fedoracle::fedOf(dim, zones);
 }
 
@@ -26,8 +25,7 @@ fed_t intervals(const std::vector<std::pair<int32_t, int32_t>>& bounds, cindex_t
 std::vector<raw_t> uppers(const fed_t& f)
 {
     std::vector<raw_t> out;
-    for (const dbm_t& z : f)
-        out.push_back(z(1, 0) >> 1);
+    for (const dbm_t& z : f) out.push_back(z(1, 0) >> 1);
     return out;
 }
 
@@ -35,8 +33,7 @@ std::vector<raw_t> uppers(const fed_t& f)
 bool listIsSound(const fed_t& f)
 {
     size_t n = 0;
-    for (auto it = f.begin(); it != f.end() && n <= f.size(); ++it)
-        ++n;
+    for (auto it = f.begin(); it != f.end() && n <= f.size(); ++it) ++n;
     return n == f.size();
 }
 
@@ -110,8 +107,16 @@ TEST(FedList, AppendOrders)
     const std::vector<Case> cases = {
         {"appendEnd", &fed_t::appendEnd, {{0, 1}, {2, 3}}, {{4, 5}}, {1, 3, 5}},
         {"appendBegin", &fed_t::appendBegin, {{0, 1}, {2, 3}}, {{4, 5}}, {5, 1, 3}},
-        {"append 3 into 5", &fed_t::append, {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {8, 9}}, {{10, 11}, {12, 13}, {14, 15}}, {11, 13, 15, 1, 3, 5, 7, 9}},
-        {"append 5 into 5", &fed_t::append, {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {8, 9}}, {{10, 11}, {12, 13}, {14, 15}, {16, 17}, {18, 19}}, {1, 3, 5, 7, 9, 11, 13, 15, 17, 19}},
+        {"append 3 into 5",
+         &fed_t::append,
+         {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {8, 9}},
+         {{10, 11}, {12, 13}, {14, 15}},
+         {11, 13, 15, 1, 3, 5, 7, 9}},
+        {"append 5 into 5",
+         &fed_t::append,
+         {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {8, 9}},
+         {{10, 11}, {12, 13}, {14, 15}, {16, 17}, {18, 19}},
+         {1, 3, 5, 7, 9, 11, 13, 15, 17, 19}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,8 +154,7 @@ TEST(FedList, AppendingOrAbsorbingIntoItself)
         EXPECT_TRUE(listIsSound(g));
         EXPECT_TRUE(h.isEmpty());
         EXPECT_GE(g.size(), 2u);
-        for (auto [lo, hi] : {std::pair{0, 1}, std::pair{2, 3}})
-            EXPECT_TRUE(g.hasEqualDBM(interval(lo, hi)));
+        for (auto [lo, hi] : {std::pair{0, 1}, std::pair{2, 3}}) EXPECT_TRUE(g.hasEqualDBM(interval(lo, hi)));
     }
 }
 
@@ -316,7 +320,8 @@ TEST(FedInPlace, ConvexHull)
     three.convexHull();
     ASSERT_EQ(three.size(), 1u);
     for (size_t k = 1; k < 8; ++k)
-        EXPECT_EQ(three.begin()->getMatrix()[k], std::max({a.getMatrix()[k], b.getMatrix()[k], c.getMatrix()[k]}));
+        EXPECT_EQ(three.begin()->getMatrix()[k],
+                  std::max({a.getMatrix()[k], b.getMatrix()[k], c.getMatrix()[k]}));
 }
 
 TEST(FedInPlace, ConstraintsEmptyingSomeOrAllZones)
@@ -380,9 +385,9 @@ TEST(FedInPlace, EnlargeWeakBoundsKeepsOriginalsAfterEnlargedCopies)
     ASSERT_EQ(f.size(), 4u);
     // Enlarged zones in the old order (x < 2, x < 4), then the originals reversed.
     std::vector<raw_t> raw;
-    for (const dbm_t& z : f)
-        raw.push_back(z(1, 0));
-    EXPECT_EQ(raw, (std::vector<raw_t>{dbm::rawStrict(2), dbm::rawStrict(4), dbm::rawWeak(3), dbm::rawWeak(1)}));
+    for (const dbm_t& z : f) raw.push_back(z(1, 0));
+    EXPECT_EQ(raw,
+              (std::vector<raw_t>{dbm::rawStrict(2), dbm::rawStrict(4), dbm::rawWeak(3), dbm::rawWeak(1)}));
 }
 
 TEST(FedInPlace, ZeroAllExceptReportsTheLargestUpperBound)

@@ -23,12 +23,10 @@ inline bool inMatrix(const raw_t* d, cindex_t n, const Point& p)
     for (cindex_t i = 0; i < n; ++i)
         for (cindex_t j = 0; j < n; ++j) {
             raw_t r = d[i * n + j];
-            if (r == dbm::rawInfinity)
-                continue;
+            if (r == dbm::rawInfinity) continue;
             double c = r >> 1;
             double diff = p[i] - p[j];
-            if ((r & 1) ? diff > c : diff >= c)
-                return false;
+            if ((r & 1) ? diff > c : diff >= c) return false;
         }
     return true;
 }
@@ -43,14 +41,14 @@ inline bool inZone(const dbm::dbm_t& z, const Point& p)
 inline bool inFed(const dbm::fed_t& f, const Point& p)
 {
     for (const dbm::dbm_t& z : f)
-        if (inZone(z, p))
-            return true;
+        if (inZone(z, p)) return true;
     return false;
 }
 
 /// True when p + t * dir lies in the matrix for some t >= 0 (or any real t when bothWays);
 /// computed exactly as an interval of t.
-inline bool existsAlong(const raw_t* d, cindex_t n, const Point& p, const std::vector<int>& dir, bool bothWays)
+inline bool existsAlong(const raw_t* d, cindex_t n, const Point& p, const std::vector<int>& dir,
+                        bool bothWays)
 {
     const double inf = std::numeric_limits<double>::infinity();
     double lo = bothWays ? -inf : 0, hi = inf;
@@ -58,15 +56,13 @@ inline bool existsAlong(const raw_t* d, cindex_t n, const Point& p, const std::v
     for (cindex_t i = 0; i < n; ++i)
         for (cindex_t j = 0; j < n; ++j) {
             raw_t r = d[i * n + j];
-            if (r == dbm::rawInfinity || i == j)
-                continue;
+            if (r == dbm::rawInfinity || i == j) continue;
             double c = r >> 1;
             bool weak = r & 1;
             int a = dir[i] - dir[j];
             double base = p[i] - p[j];
             if (a == 0) {
-                if (weak ? base > c : base >= c)
-                    return false;
+                if (weak ? base > c : base >= c) return false;
             } else if (a > 0) {
                 double bound = (c - base) / a;
                 if (bound < hi || (bound == hi && !weak)) {
@@ -88,8 +84,7 @@ inline bool existsAlong(const raw_t* d, cindex_t n, const Point& p, const std::v
 inline bool existsAlongFed(const dbm::fed_t& f, const Point& p, const std::vector<int>& dir, bool bothWays)
 {
     for (const dbm::dbm_t& z : f)
-        if (existsAlong(z.getMatrix(), z.getDimension(), p, dir, bothWays))
-            return true;
+        if (existsAlong(z.getMatrix(), z.getDimension(), p, dir, bothWays)) return true;
     return false;
 }
 
@@ -148,8 +143,7 @@ public:
                 dbm::ClockConstraint c = constraint();
                 z.constrain(c.i, c.j, c.bound);
             }
-            if (!z.isEmpty())
-                return z;
+            if (!z.isEmpty()) return z;
         }
     }
 
@@ -158,13 +152,10 @@ public:
     {
         std::uniform_int_distribution<cindex_t> clock(0, n - 1);
         cindex_t i = clock(rng), j = clock(rng);
-        while (j == i)
-            j = clock(rng);
+        while (j == i) j = clock(rng);
         int value = std::uniform_int_distribution<int>(-maxConst, maxConst)(rng);
-        if (i != 0 && j == 0)
-            value = std::abs(value);
-        if (i == 0)
-            value = -std::abs(value);
+        if (i != 0 && j == 0) value = std::abs(value);
+        if (i == 0) value = -std::abs(value);
         return dbm::ClockConstraint{i, j, raw_t(value * 2 + std::uniform_int_distribution<int>(0, 1)(rng))};
     }
 
@@ -172,8 +163,7 @@ public:
     dbm::fed_t fed(size_t count)
     {
         std::vector<dbm::dbm_t> zones;
-        for (size_t k = 0; k < count; ++k)
-            zones.push_back(zone());
+        for (size_t k = 0; k < count; ++k) zones.push_back(zone());
         return fedOf(n, zones);
     }
 
@@ -208,8 +198,7 @@ inline std::vector<raw_t> snapshot(const dbm::dbm_t& z)
 inline std::vector<std::vector<raw_t>> snapshot(const dbm::fed_t& f)
 {
     std::vector<std::vector<raw_t>> all;
-    for (const dbm::dbm_t& z : f)
-        all.push_back(snapshot(z));
+    for (const dbm::dbm_t& z : f) all.push_back(snapshot(z));
     return all;
 }
 

@@ -14,16 +14,16 @@ using namespace algebraoracle;
 
 namespace {
 
-constexpr int MAX_CONST = 3;
-constexpr int SAMPLE_MAX = MAX_CONST + 2;
-constexpr int ROUNDS = 100;
+constexpr int maxConst = 3;
+constexpr int sampleMax = maxConst + 2;
+constexpr int rounds = 100;
 
 class PredtProperty : public ::testing::TestWithParam<cindex_t>
 {
 protected:
     cindex_t n = GetParam();
-    fedoracle::ZoneGenerator gen{GetParam(), MAX_CONST, 1234u + GetParam()};
-    std::vector<Point> points = samples(GetParam(), SAMPLE_MAX);
+    fedoracle::ZoneGenerator gen{GetParam(), maxConst, 1234u + GetParam()};
+    std::vector<Point> points = samples(GetParam(), sampleMax);
     double step = sampleStep(GetParam());
 
     std::vector<bool> predecessors(const fed_t& good, const fed_t& bad)
@@ -41,15 +41,14 @@ protected:
         std::vector<bool> in(points.size());
         auto target = [&](const Point& q) { return fedoracle::inFed(f, q) && !fedoracle::inFed(v, q); };
         double horizon = horizonFor({&f, &v});
-        for (size_t k = 0; k < points.size(); ++k)
-            in[k] = reachesWhere(target, points[k], step, horizon);
+        for (size_t k = 0; k < points.size(); ++k) in[k] = reachesWhere(target, points[k], step, horizon);
         return in;
     }
 };
 
 TEST_P(PredtProperty, PredecessorsMatchDiscretisedDelays)
 {
-    for (int round = 0; round < ROUNDS; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         fed_t good = gen.fed(size_t(gen.integer(0, 3)));
         fed_t bad = gen.fed(size_t(gen.integer(0, 3)));
         fed_t kept = good;
@@ -72,17 +71,17 @@ TEST_P(PredtProperty, PredecessorsMatchDiscretisedDelays)
         // A yes from the inclusion test must be right; the test may answer no when only a
         // union of zones covers the federation.
         fed_t candidate = gen.fed(size_t(gen.integer(0, 2)));
-        if (gen.integer(0, 1) && !result.isEmpty())
-            candidate = fed_t(*result.begin());
+        if (gen.integer(0, 1) && !result.isEmpty()) candidate = fed_t(*result.begin());
         if (candidate.isInPredt(good, bad)) {
-            EXPECT_TRUE(samplesIncluded(members(candidate, points), expected)) << "isInPredt, round " << round;
+            EXPECT_TRUE(samplesIncluded(members(candidate, points), expected))
+                << "isInPredt, round " << round;
         }
     }
 }
 
 TEST_P(PredtProperty, SubtractThenDownIsThePastOfTheDifference)
 {
-    for (int round = 0; round < ROUNDS; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         fed_t f = gen.fed(size_t(gen.integer(0, 3)));
         fed_t v = gen.fed(size_t(gen.integer(0, 2)));
         if (gen.integer(0, 1)) {
@@ -94,12 +93,13 @@ TEST_P(PredtProperty, SubtractThenDownIsThePastOfTheDifference)
             dbm_t cover = swallowed;
             cover.convexUnion(gen.zone());
             for (cindex_t c = 1; c < n && !cover.isEmpty(); ++c)
-                cover.constrain(c, 0, dbm::rawWeak(MAX_CONST + 1));
+                cover.constrain(c, 0, dbm::rawWeak(maxConst + 1));
             v = fed_t(cover);
         }
         fed_t viaFed = f;
         viaFed.subtractDown(v);
-        EXPECT_EQ(firstMismatch(viaFed, points, pastOfDifference(f, v)), "") << "subtractDown, round " << round;
+        EXPECT_EQ(firstMismatch(viaFed, points, pastOfDifference(f, v)), "")
+            << "subtractDown, round " << round;
         if (v.size() == 1) {
             fed_t viaRaw = f, viaDBM = f;
             viaRaw.subtractDownRaw(v.begin()->getMatrix());
@@ -124,8 +124,7 @@ TEST(Predt, BadZoneOnTheWayCutsThePast)
     viaFed.predt(fedOf(2, {bad}));
     viaDBM.predtDBM(bad);
     viaRaw.predtRaw(bad.getMatrix(), 2);
-    for (const fed_t* f : {&viaFed, &viaDBM, &viaRaw})
-        EXPECT_EQ(f->exactRelation(expected), dbm::Equal);
+    for (const fed_t* f : {&viaFed, &viaDBM, &viaRaw}) EXPECT_EQ(f->exactRelation(expected), dbm::Equal);
 
     fed_t point = fedOf(2, {interval(5, false, 5, false)});
     point.predtDBM(bad);
@@ -158,7 +157,8 @@ TEST(IsInPredt, EmptyOperands)
     EXPECT_TRUE(fed_t(2).isInPredt(some, some));
     EXPECT_FALSE(some.isInPredt(fed_t(2), fed_t(2)));
     EXPECT_TRUE(some.isInPredt(fedOf(2, {interval(5, false, 6, false)}), fed_t(2)));
-    EXPECT_FALSE(some.isInPredt(fedOf(2, {interval(5, false, 6, false)}), fedOf(2, {interval(3, false, 4, false)})));
+    EXPECT_FALSE(
+        some.isInPredt(fedOf(2, {interval(5, false, 6, false)}), fedOf(2, {interval(3, false, 4, false)})));
 }
 
 // {x = y in [0, 1]} ∪ {x - y = 5, x <= 100} minus {x = y <= 2}: the first zone goes entirely,

@@ -66,8 +66,7 @@ TEST(FedRelation, ClaimsAreSoundOnPoints)
         auto points = fedoracle::grid(dim, 4, 0.5);
         for (int round = 0; round < 60; ++round) {
             fed_t a = gen.fed(size_t(gen.integer(1, 3))), b = gen.fed(size_t(gen.integer(1, 3)));
-            if (round % 4 == 0)
-                b = fedOf({*a.begin()});
+            if (round % 4 == 0) b = fedOf({*a.begin()});
             dbm::Relation r = a.relation(b);
             bool meets = false;
             for (const auto& p : points) {
@@ -132,7 +131,8 @@ TEST(FedPoints, SatisfiesAndChooseConstraint)
     node->dbm = interval(0, 3);
     dbm::ClockConstraint chosen = node->chooseConstraint({0, 1, dbm::rawStrict(-5)});
     EXPECT_EQ(chosen, (dbm::ClockConstraint{1, 0, dbm::rawWeak(5)}));  // x <= 5
-    EXPECT_EQ(node->chooseConstraint({0, 1, dbm::rawWeak(-3)}), (dbm::ClockConstraint{0, 1, dbm::rawWeak(-3)}));
+    EXPECT_EQ(node->chooseConstraint({0, 1, dbm::rawWeak(-3)}),
+              (dbm::ClockConstraint{0, 1, dbm::rawWeak(-3)}));
     dbm::FedNode::releaseList(node);
 
     int32_t inside[2] = {0, 2}, outside[2] = {0, 5};

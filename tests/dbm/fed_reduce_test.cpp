@@ -18,9 +18,9 @@ using namespace algebraoracle;
 
 namespace {
 
-constexpr int MAX_CONST = 3;
-constexpr int SAMPLE_MAX = MAX_CONST + 2;
-constexpr int ROUNDS = 100;
+constexpr int maxConst = 3;
+constexpr int sampleMax = maxConst + 2;
+constexpr int rounds = 100;
 
 struct Reduction
 {
@@ -40,7 +40,8 @@ std::vector<Reduction> reductions()
 {
     auto merge = [](uint32_t skip, int level) {
         return [skip, level](const fed_t& f) {
-            return onBody(f, [&f, skip, level](FedBody* b) { b->mergeReduce(f.getDimension(), skip, level); });
+            return onBody(f,
+                          [&f, skip, level](FedBody* b) { b->mergeReduce(f.getDimension(), skip, level); });
         };
     };
     return {
@@ -55,11 +56,14 @@ std::vector<Reduction> reductions()
              fed_t::setMergeFlag(true);
              return r;
          }},
-        {"reduce", [](const fed_t& f) { return onBody(f, [&f](FedBody* b) { b->reduce(f.getDimension()); }); }},
+        {"reduce",
+         [](const fed_t& f) { return onBody(f, [&f](FedBody* b) { b->reduce(f.getDimension()); }); }},
         {"exactReduce", [](const fed_t& f) { return withMutable(f, [](fed_t& g) { g.exactReduce(); }); }},
         {"groupReduce", [](const fed_t& f) { return withMutable(f, [](fed_t& g) { g.groupReduce(); }); }},
-        {"complementReduce", [](const fed_t& f) { return withMutable(f, [](fed_t& g) { g.complementReduce(); }); }},
-        {"reduceTouchingGroups", [](const fed_t& f) { return withMutable(f, [](fed_t& g) { g.reduceTouchingGroups(); }); }},
+        {"complementReduce",
+         [](const fed_t& f) { return withMutable(f, [](fed_t& g) { g.complementReduce(); }); }},
+        {"reduceTouchingGroups",
+         [](const fed_t& f) { return withMutable(f, [](fed_t& g) { g.reduceTouchingGroups(); }); }},
     };
 }
 
@@ -92,8 +96,7 @@ bool noZoneInsideAnother(const fed_t& f)
     std::vector<dbm_t> zones(f.begin(), f.end());
     for (size_t a = 0; a < zones.size(); ++a)
         for (size_t b = 0; b < zones.size(); ++b)
-            if (a != b && zones[a].isSubsetEq(zones[b]))
-                return false;
+            if (a != b && zones[a].isSubsetEq(zones[b])) return false;
     return true;
 }
 
@@ -101,14 +104,14 @@ class ReductionProperty : public ::testing::TestWithParam<cindex_t>
 {
 protected:
     cindex_t n = GetParam();
-    fedoracle::ZoneGenerator gen{GetParam(), MAX_CONST, 911u + GetParam()};
-    std::vector<Point> points = samples(GetParam(), SAMPLE_MAX);
+    fedoracle::ZoneGenerator gen{GetParam(), maxConst, 911u + GetParam()};
+    std::vector<Point> points = samples(GetParam(), sampleMax);
 };
 
 TEST_P(ReductionProperty, KeepTheSetAndNeverAddZones)
 {
     std::vector<Reduction> all = reductions();
-    for (int round = 0; round < ROUNDS; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         fed_t f = messyFederation(gen);
         std::vector<bool> expected = members(f, points);
         std::vector<std::vector<raw_t>> before = fedoracle::snapshot(f);
@@ -125,7 +128,8 @@ TEST_P(ReductionProperty, KeepTheSetAndNeverAddZones)
                     fed_t others = reduced;
                     others.setMutable();
                     others.removeThisDBM(z);
-                    EXPECT_FALSE(!others.isEmpty() && z.isSubsetEqFed(others)) << "a covered zone stayed, round " << round;
+                    EXPECT_FALSE(!others.isEmpty() && z.isSubsetEqFed(others))
+                        << "a covered zone stayed, round " << round;
                 }
             }
         }
@@ -170,7 +174,8 @@ TEST(MergeReduce, EqualZonesKeepTheEarlier)
 
 TEST(MergeReduce, SkippedPrefixIsOnlyReducedByLaterZones)
 {
-    dbm_t a = interval(0, false, 1, false), b = interval(0, false, 4, false), c = interval(2, false, 3, false);
+    dbm_t a = interval(0, false, 1, false), b = interval(0, false, 4, false),
+          c = interval(2, false, 3, false);
     fed_t keptPrefix = mergeReduced(fedOf(2, {a, b, c}), 2);
     EXPECT_EQ(keptPrefix.size(), 2u) << "a and b are not compared; c lies inside b";
     EXPECT_TRUE(keptPrefix.hasSameDBM(a));
@@ -181,7 +186,8 @@ TEST(MergeReduce, SkippedPrefixIsOnlyReducedByLaterZones)
 
 TEST(ExactReduce, RemovesAZoneCoveredOnlyByTheUnionOfOthers)
 {
-    dbm_t a = interval(0, false, 2, false), b = interval(2, false, 4, false), c = interval(1, false, 3, false);
+    dbm_t a = interval(0, false, 2, false), b = interval(2, false, 4, false),
+          c = interval(1, false, 3, false);
     fed_t f = fedOf(2, {a, b, c});
     f.exactReduce();
     ASSERT_EQ(f.size(), 2u);
@@ -196,7 +202,8 @@ TEST(GroupAndComplementReduce, RewriteIntoFewerZones)
     ASSERT_EQ(overlapping.size(), 1u);
     EXPECT_TRUE(overlapping.begin()->equals(interval(0, false, 3, false)));
 
-    fed_t chain = fedOf(2, {interval(0, false, 1, false), interval(1, false, 2, false), interval(2, false, 3, false)});
+    fed_t chain =
+        fedOf(2, {interval(0, false, 1, false), interval(1, false, 2, false), interval(2, false, 3, false)});
     chain.complementReduce();
     ASSERT_EQ(chain.size(), 1u) << "the hull minus nothing";
     EXPECT_TRUE(chain.begin()->equals(interval(0, false, 3, false)));
@@ -204,10 +211,12 @@ TEST(GroupAndComplementReduce, RewriteIntoFewerZones)
 
 TEST(ReduceTouchingGroups, GroupsByTouching)
 {
-    fed_t apart = fedOf(2, {interval(0, false, 1, false), interval(2, false, 3, false), interval(4, false, 5, false)});
+    fed_t apart =
+        fedOf(2, {interval(0, false, 1, false), interval(2, false, 3, false), interval(4, false, 5, false)});
     apart.reduceTouchingGroups();
     EXPECT_EQ(apart.size(), 3u);
-    fed_t touching = fedOf(2, {interval(0, false, 1, true), interval(4, false, 5, false), interval(1, false, 2, false)});
+    fed_t touching =
+        fedOf(2, {interval(0, false, 1, true), interval(4, false, 5, false), interval(1, false, 2, false)});
     touching.reduceTouchingGroups();
     EXPECT_EQ(touching.size(), 2u) << "[0, 1) and [1, 2] touch and become [0, 2]";
 }

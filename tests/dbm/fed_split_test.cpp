@@ -16,35 +16,33 @@ using namespace algebraoracle;
 
 namespace {
 
-constexpr int MAX_CONST = 3;
-constexpr int SAMPLE_MAX = 2 * MAX_CONST + 1;
-constexpr int ROUNDS = 80;
+constexpr int maxConst = 3;
+constexpr int sampleMax = 2 * maxConst + 1;
+constexpr int rounds = 80;
 
 class SplitProperty : public ::testing::TestWithParam<cindex_t>
 {
 protected:
     cindex_t n = GetParam();
-    fedoracle::ZoneGenerator gen{GetParam(), MAX_CONST, 77u + GetParam()};
-    std::vector<Point> points = samples(GetParam(), SAMPLE_MAX);
+    fedoracle::ZoneGenerator gen{GetParam(), maxConst, 77u + GetParam()};
+    std::vector<Point> points = samples(GetParam(), sampleMax);
 
     std::vector<int32_t> bounds()
     {
         std::vector<int32_t> max(n, 0);
         for (cindex_t c = 1; c < n; ++c)
-            max[c] = gen.integer(0, 5) == 0 ? dbm::noClockBound : gen.integer(0, MAX_CONST);
+            max[c] = gen.integer(0, 5) == 0 ? dbm::noClockBound : gen.integer(0, maxConst);
         return max;
     }
 
     std::vector<ClockConstraint> diagonals()
     {
         std::vector<ClockConstraint> list;
-        if (n < 3)
-            return list;
+        if (n < 3) return list;
         for (int k = gen.integer(0, 3); k > 0; --k) {
             cindex_t i = cindex_t(gen.integer(1, int(n) - 1)), j = cindex_t(gen.integer(1, int(n) - 2));
-            if (j >= i)
-                ++j;
-            list.push_back({i, j, dbm::boundToRaw(gen.integer(-MAX_CONST, MAX_CONST), gen.integer(0, 1) == 1)});
+            if (j >= i) ++j;
+            list.push_back({i, j, dbm::boundToRaw(gen.integer(-maxConst, maxConst), gen.integer(0, 1) == 1)});
         }
         return list;
     }
@@ -52,7 +50,7 @@ protected:
 
 TEST_P(SplitProperty, ContainsItsInput)
 {
-    for (int round = 0; round < ROUNDS; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         fed_t f = gen.fed(size_t(gen.integer(0, 3)));
         std::vector<int32_t> max = bounds();
         std::vector<ClockConstraint> list = diagonals();

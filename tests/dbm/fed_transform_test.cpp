@@ -15,8 +15,8 @@ using fedoracle::Point;
 
 namespace {
 
-constexpr int MAX_CONST = 3;
-constexpr int ROUNDS = 25;
+constexpr int maxConst = 3;
+constexpr int rounds = 25;
 
 // Random parameters of one application: clocks i != j (both >= 1 when possible), k >= 1,
 // a value v, a raw bound b and two constraints.
@@ -40,8 +40,7 @@ std::vector<int> delayDirection(cindex_t n, int sign, cindex_t stopped = 0)
 {
     std::vector<int> dir(n, sign);
     dir[0] = 0;
-    if (stopped)
-        dir[stopped] = 0;
+    if (stopped) dir[stopped] = 0;
     return dir;
 }
 
@@ -51,14 +50,12 @@ std::vector<int> delayDirection(cindex_t n, int sign, cindex_t stopped = 0)
 bool reachesByShifts(const fed_t& f, Point q, int sign, cindex_t from)
 {
     cindex_t n = f.getDimension();
-    if (from + 1 >= n)
-        return fedoracle::existsAlongFed(f, q, fedoracle::unitDirection(n, from, sign), false);
+    if (from + 1 >= n) return fedoracle::existsAlongFed(f, q, fedoracle::unitDirection(n, from, sign), false);
     double start = q[from];
-    double limit = sign < 0 ? start : start + MAX_CONST + 6;
+    double limit = sign < 0 ? start : start + maxConst + 6;
     for (double t = 0; sign < 0 ? start - t >= 0 : start + t <= limit; t += 0.125) {
         q[from] = start + sign * t;
-        if (reachesByShifts(f, q, sign, from + 1))
-            return true;
+        if (reachesByShifts(f, q, sign, from + 1)) return true;
     }
     return false;
 }
@@ -68,10 +65,8 @@ bool inWeakened(const fed_t& f, const Point& q)
     for (const dbm::dbm_t& z : f) {
         std::vector<raw_t> m = fedoracle::snapshot(z);
         for (raw_t& r : m)
-            if (r != dbm::rawInfinity)
-                r |= 1;
-        if (fedoracle::inMatrix(m.data(), z.getDimension(), q))
-            return true;
+            if (r != dbm::rawInfinity) r |= 1;
+        if (fedoracle::inMatrix(m.data(), z.getDimension(), q)) return true;
     }
     return false;
 }
@@ -87,7 +82,8 @@ bool satisfies(const Point& q, const dbm::ClockConstraint& c)
 // federation holds a point that differs from q only in clock i.
 bool assignedFrom(const fed_t& f, const Point& q, cindex_t i, double value)
 {
-    return q[i] == value && fedoracle::existsAlongFed(f, q, fedoracle::unitDirection(f.getDimension(), i), true);
+    return q[i] == value &&
+           fedoracle::existsAlongFed(f, q, fedoracle::unitDirection(f.getDimension(), i), true);
 }
 
 std::vector<Transform> transforms()
@@ -95,17 +91,31 @@ std::vector<Transform> transforms()
     using P = const Params&;
     return {
         {"up", 2, [](fed_t& f, P) { f.up(); },
-         [](const fed_t& f, const Point& q, P) { return fedoracle::existsAlongFed(f, q, delayDirection(f.getDimension(), -1), false); }},
+         [](const fed_t& f, const Point& q, P) {
+             return fedoracle::existsAlongFed(f, q, delayDirection(f.getDimension(), -1), false);
+         }},
         {"down", 2, [](fed_t& f, P) { f.down(); },
-         [](const fed_t& f, const Point& q, P) { return fedoracle::existsAlongFed(f, q, delayDirection(f.getDimension(), 1), false); }},
+         [](const fed_t& f, const Point& q, P) {
+             return fedoracle::existsAlongFed(f, q, delayDirection(f.getDimension(), 1), false);
+         }},
         {"upStop without stopped clocks", 2, [](fed_t& f, P) { f.upStop(nullptr); },
-         [](const fed_t& f, const Point& q, P) { return fedoracle::existsAlongFed(f, q, delayDirection(f.getDimension(), -1), false); }},
+         [](const fed_t& f, const Point& q, P) {
+             return fedoracle::existsAlongFed(f, q, delayDirection(f.getDimension(), -1), false);
+         }},
         {"freeClock", 2, [](fed_t& f, P p) { f.freeClock(p.k); },
-         [](const fed_t& f, const Point& q, P p) { return fedoracle::existsAlongFed(f, q, fedoracle::unitDirection(f.getDimension(), p.k), true); }},
+         [](const fed_t& f, const Point& q, P p) {
+             return fedoracle::existsAlongFed(f, q, fedoracle::unitDirection(f.getDimension(), p.k), true);
+         }},
         {"freeUpper", 2, [](fed_t& f, P p) { f.freeUpper(p.k); },
-         [](const fed_t& f, const Point& q, P p) { return fedoracle::existsAlongFed(f, q, fedoracle::unitDirection(f.getDimension(), p.k, -1), false); }},
+         [](const fed_t& f, const Point& q, P p) {
+             return fedoracle::existsAlongFed(f, q, fedoracle::unitDirection(f.getDimension(), p.k, -1),
+                                              false);
+         }},
         {"freeLower", 2, [](fed_t& f, P p) { f.freeLower(p.k); },
-         [](const fed_t& f, const Point& q, P p) { return fedoracle::existsAlongFed(f, q, fedoracle::unitDirection(f.getDimension(), p.k, 1), false); }},
+         [](const fed_t& f, const Point& q, P p) {
+             return fedoracle::existsAlongFed(f, q, fedoracle::unitDirection(f.getDimension(), p.k, 1),
+                                              false);
+         }},
         {"freeAllUpper", 2, [](fed_t& f, P) { f.freeAllUpper(); },
          [](const fed_t& f, const Point& q, P) { return reachesByShifts(f, q, -1, 1); }},
         {"freeAllLower", 2, [](fed_t& f, P) { f.freeAllLower(); },
@@ -136,26 +146,33 @@ std::vector<Transform> transforms()
              std::swap(swapped[p.i], swapped[p.j]);
              return fedoracle::inFed(f, swapped);
          }},
-        {"constrain", 2, [](fed_t& f, P p) {
+        {"constrain", 2,
+         [](fed_t& f, P p) {
              bool nonEmpty = f.constrain(p.c[0].i, p.c[0].j, p.c[0].bound);
-             EXPECT_EQ(nonEmpty, !f.isEmpty()); },
+             EXPECT_EQ(nonEmpty, !f.isEmpty());
+         },
          [](const fed_t& f, const Point& q, P p) { return fedoracle::inFed(f, q) && satisfies(q, p.c[0]); }},
-        {"constrainClock", 2, [](fed_t& f, P p) {
+        {"constrainClock", 2,
+         [](fed_t& f, P p) {
              bool nonEmpty = f.constrainClock(p.k, p.v);
-             EXPECT_EQ(nonEmpty, !f.isEmpty()); },
+             EXPECT_EQ(nonEmpty, !f.isEmpty());
+         },
          [](const fed_t& f, const Point& q, P p) { return fedoracle::inFed(f, q) && q[p.k] == p.v; }},
-        {"constrainN", 2, [](fed_t& f, P p) {
+        {"constrainN", 2,
+         [](fed_t& f, P p) {
              bool nonEmpty = f.constrainN(p.c, 2);
-             EXPECT_EQ(nonEmpty, !f.isEmpty()); },
-         [](const fed_t& f, const Point& q, P p) { return fedoracle::inFed(f, q) && satisfies(q, p.c[0]) && satisfies(q, p.c[1]); }},
+             EXPECT_EQ(nonEmpty, !f.isEmpty());
+         },
+         [](const fed_t& f, const Point& q, P p) {
+             return fedoracle::inFed(f, q) && satisfies(q, p.c[0]) && satisfies(q, p.c[1]);
+         }},
         {"constrainNIndexed", 2,
          [](fed_t& f, P p) {
              // The table maps the constraints' clocks in reverse order onto the rows.
              cindex_t n = f.getDimension();
              std::vector<cindex_t> table(n);
              table[0] = 0;
-             for (cindex_t c = 1; c < n; ++c)
-                 table[c] = n - c;
+             for (cindex_t c = 1; c < n; ++c) table[c] = n - c;
              std::vector<dbm::ClockConstraint> list(p.c, p.c + 2);
              bool nonEmpty = f.constrainNIndexed(table.data(), list);
              EXPECT_EQ(nonEmpty, !f.isEmpty());
@@ -164,18 +181,17 @@ std::vector<Transform> transforms()
              cindex_t n = f.getDimension();
              auto row = [n](cindex_t c) { return c == 0 ? 0 : n - c; };
              for (const auto& c : p.c)
-                 if (!satisfies(q, {row(c.i), row(c.j), c.bound}))
-                     return false;
+                 if (!satisfies(q, {row(c.i), row(c.j), c.bound})) return false;
              return fedoracle::inFed(f, q);
          }},
         {"zeroAllExcept", 2, [](fed_t& f, P p) { f.zeroAllExcept(p.k); },
          [](const fed_t& f, const Point& q, P p) {
              for (cindex_t c = 1; c < q.size(); ++c)
-                 if (c != p.k && q[c] != 0)
-                     return false;
+                 if (c != p.k && q[c] != 0) return false;
              return fedoracle::inFed(f, q);
          }},
-        {"weakenAll", 2, [](fed_t& f, P) { f.weakenAll(); }, [](const fed_t& f, const Point& q, P) { return inWeakened(f, q); }},
+        {"weakenAll", 2, [](fed_t& f, P) { f.weakenAll(); },
+         [](const fed_t& f, const Point& q, P) { return inWeakened(f, q); }},
     };
 }
 
@@ -206,10 +222,14 @@ std::vector<Widening> widenings()
         {"weakenRow", [](fed_t& f, const Params& p) { f.weakenRow(p.k); }, inWeakened},
         {"weakenColumn", [](fed_t& f, const Params& p) { f.weakenColumn(p.k); }, inWeakened},
         {"extrapolateMaxBounds", [](fed_t& f, const Params&) { f.extrapolateMaxBounds(smallMax); }, nullptr},
-        {"extrapolateDiagonalMaxBounds", [](fed_t& f, const Params&) { f.extrapolateDiagonalMaxBounds(smallMax); }, nullptr},
-        {"extrapolateLUBounds", [](fed_t& f, const Params&) { f.extrapolateLUBounds(lower, upper); }, nullptr},
-        {"extrapolateDiagonalLUBounds", [](fed_t& f, const Params&) { f.extrapolateDiagonalLUBounds(lower, upper); }, nullptr},
-        {"extrapolation above every constant", [](fed_t& f, const Params&) { f.extrapolateMaxBounds(bigMax); }, fedoracle::inFed},
+        {"extrapolateDiagonalMaxBounds",
+         [](fed_t& f, const Params&) { f.extrapolateDiagonalMaxBounds(smallMax); }, nullptr},
+        {"extrapolateLUBounds", [](fed_t& f, const Params&) { f.extrapolateLUBounds(lower, upper); },
+         nullptr},
+        {"extrapolateDiagonalLUBounds",
+         [](fed_t& f, const Params&) { f.extrapolateDiagonalLUBounds(lower, upper); }, nullptr},
+        {"extrapolation above every constant",
+         [](fed_t& f, const Params&) { f.extrapolateMaxBounds(bigMax); }, fedoracle::inFed},
         {"convexHull", [](fed_t& f, const Params&) { f.convexHull(); }, nullptr},
         {"enlargeWeakBounds", [](fed_t& f, const Params&) { f.enlargeWeakBounds(); }, nullptr},
         {"upStop",
@@ -217,13 +237,15 @@ std::vector<Widening> widenings()
              uint32_t stopped = 1u << p.k;
              f.upStop(&stopped);
          },
-         nullptr, [](const fed_t& f, const Point& q, const Params& p) { return stoppedDelayReaches(f, q, p, -1); }},
+         nullptr,
+         [](const fed_t& f, const Point& q, const Params& p) { return stoppedDelayReaches(f, q, p, -1); }},
         {"downStop",
          [](fed_t& f, const Params& p) {
              uint32_t stopped = 1u << p.k;
              f.downStop(&stopped);
          },
-         nullptr, [](const fed_t& f, const Point& q, const Params& p) { return stoppedDelayReaches(f, q, p, 1); }},
+         nullptr,
+         [](const fed_t& f, const Point& q, const Params& p) { return stoppedDelayReaches(f, q, p, 1); }},
     };
 }
 
@@ -233,9 +255,8 @@ Params randomParams(fedoracle::ZoneGenerator& gen, cindex_t n)
     p.k = cindex_t(gen.integer(1, int(n) - 1));
     p.i = p.k;
     p.j = n > 2 ? cindex_t(gen.integer(1, int(n) - 1)) : 0;
-    while (n > 2 && p.j == p.i)
-        p.j = cindex_t(gen.integer(1, int(n) - 1));
-    p.v = gen.integer(0, MAX_CONST);
+    while (n > 2 && p.j == p.i) p.j = cindex_t(gen.integer(1, int(n) - 1));
+    p.v = gen.integer(0, maxConst);
     p.c[0] = gen.constraint();
     p.c[1] = gen.constraint();
     return p;
@@ -255,7 +276,7 @@ void expectSound(const fed_t& f)
     ASSERT_EQ(count, f.size());
 }
 
-std::vector<Point> samplePoints(cindex_t n) { return fedoracle::grid(n, MAX_CONST + 2, n <= 3 ? 0.25 : 0.5); }
+std::vector<Point> samplePoints(cindex_t n) { return fedoracle::grid(n, maxConst + 2, n <= 3 ? 0.25 : 0.5); }
 
 // One round on a random federation of one to three zones: apply runs on a second handle
 // sharing it, which must leave the first one unchanged and give a sound result.
@@ -265,7 +286,8 @@ struct Round
     Params p;
 };
 
-Round runRound(fedoracle::ZoneGenerator& gen, cindex_t n, int round, const std::function<void(fed_t&, const Params&)>& apply)
+Round runRound(fedoracle::ZoneGenerator& gen, cindex_t n, int round,
+               const std::function<void(fed_t&, const Params&)>& apply)
 {
     fed_t original = gen.fed(size_t(1 + round % 3));
     Params p = randomParams(gen, n);
@@ -286,14 +308,15 @@ TEST(FedTransformOracle, EveryTransformMatchesThePointSemantics)
             if (n == 4 && (std::string(t.name) == "freeAllUpper" || std::string(t.name) == "freeAllLower"))
                 continue;  // the nested search is exact for two clocks at most
             SCOPED_TRACE(std::string(t.name) + " dim " + std::to_string(n));
-            fedoracle::ZoneGenerator gen(n, MAX_CONST, 1000 + n);
+            fedoracle::ZoneGenerator gen(n, maxConst, 1000 + n);
             auto points = samplePoints(n);
-            for (int round = 0; round < ROUNDS; ++round) {
+            for (int round = 0; round < rounds; ++round) {
                 Round r = runRound(gen, n, round, t.apply);
                 ASSERT_FALSE(HasFailure());
                 for (const Point& q : points)
                     ASSERT_EQ(fedoracle::inFed(r.result, q), t.contains(r.original, q, r.p))
-                        << "round " << round << " at (" << q[1] << (n > 2 ? ", " + std::to_string(q[2]) : "") << ")";
+                        << "round " << round << " at (" << q[1] << (n > 2 ? ", " + std::to_string(q[2]) : "")
+                        << ")";
             }
         }
     }
@@ -304,9 +327,9 @@ TEST(FedTransformOracle, WideningsContainTheirInput)
     for (const Widening& w : widenings()) {
         for (cindex_t n = 2; n <= 4; ++n) {
             SCOPED_TRACE(std::string(w.name) + " dim " + std::to_string(n));
-            fedoracle::ZoneGenerator gen(n, MAX_CONST, 2000 + n);
+            fedoracle::ZoneGenerator gen(n, maxConst, 2000 + n);
             auto points = samplePoints(n);
-            for (int round = 0; round < ROUNDS; ++round) {
+            for (int round = 0; round < rounds; ++round) {
                 Round r = runRound(gen, n, round, w.apply);
                 ASSERT_FALSE(HasFailure());
                 for (const Point& q : points) {
@@ -322,7 +345,7 @@ TEST(FedTransformOracle, WideningsContainTheirInput)
 
 TEST(FedTransformOracle, SizesOfHullAndEnlargement)
 {
-    fedoracle::ZoneGenerator gen(3, MAX_CONST, 7);
+    fedoracle::ZoneGenerator gen(3, maxConst, 7);
     for (size_t k = 1; k <= 3; ++k) {
         fed_t f = gen.fed(k);
         fed_t hull = f, enlarged = f;
@@ -336,9 +359,9 @@ TEST(FedTransformOracle, SizesOfHullAndEnlargement)
 // Remapping drops a clock (existential) and adds a free one.
 TEST(FedTransformOracle, RemapAndResizeMatchProjection)
 {
-    fedoracle::ZoneGenerator gen(3, MAX_CONST, 99);
+    fedoracle::ZoneGenerator gen(3, maxConst, 99);
     auto points = samplePoints(3);
-    for (int round = 0; round < ROUNDS; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         fed_t original = gen.fed(size_t(1 + round % 3));
         fed_t remapped = original, resized = original;
         const int32_t table[3] = {0, 2, -1};  // new x1 = old x2, new x2 free, old x1 dropped

@@ -66,16 +66,19 @@ TEST_F(Print, BoundsAndConstraints)
         {[&](std::ostream& o) { dbm::printRawBoundArray(o, bounds, 3); }, "[<=0 <INF <=-3]"},
         {[&](std::ostream& o) { dbm::printRawBoundArray(o, bounds, 0); }, "[]"},
         {[&](std::ostream& o) { dbm::printBoundArray(o, values, 2); }, "[3 -INF]"},
-        {[](std::ostream& o) { dbm::printConstraint(o, {1, 2, 7}); }, "x1-x2<=3"},
+        {[](std::ostream& o) {
+             dbm::printConstraint(o, {1, 2, 7});
+         },
+         "x1-x2<=3"},
         {[&](std::ostream& o) { dbm::printConstraints(o, constraints, 2); }, "(1)-(0)<=3 (2)-(1)<-2"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(text(c.print), c.expected);
+    for (const Case& c : cases) EXPECT_EQ(text(c.print), c.expected);
 }
 
 TEST_F(Print, MatricesWithAndWithoutPrefix)
 {
-    EXPECT_EQ(text([&](std::ostream& o) { dbm::printMatrix(o, init2.data(), 2); }), "<=0\t<=0\t\\\n<INF\t<=0\t\\\n");
+    EXPECT_EQ(text([&](std::ostream& o) { dbm::printMatrix(o, init2.data(), 2); }),
+              "<=0\t<=0\t\\\n<INF\t<=0\t\\\n");
     EXPECT_EQ(text([](std::ostream& o) { dbm::printMatrix(o, nullptr, 2); }), "");
     EXPECT_EQ(text([&](std::ostream& o) { dbm::printMatrix(o, init2.data(), 0); }), "");
 
@@ -120,7 +123,8 @@ TEST_F(Print, Federations)
     const Case cases[] = {
         {dbm::fed_t(3), "0 DBM 3x3{}", "Fed(3) {}"},
         {dbm::fed_t(unit, 1), "1 DBM 1x1 {\n<=0\n}", "Fed(1) { matrix\\\n<=0 }"},
-        {dbm::fed_t(bounded.data(), 2), "1 DBM 2x2 {\n" + rowsBounded + "}", "Fed(2) { matrix\\\n" + rowsBounded + "}"},
+        {dbm::fed_t(bounded.data(), 2), "1 DBM 2x2 {\n" + rowsBounded + "}",
+         "Fed(2) { matrix\\\n" + rowsBounded + "}"},
         {two, "2 DBMs 2x2 {\n" + rowsInit + ",\n" + rowsBounded + "}",
          "Fed(2) {[\n matrix\\\n" + rowsInit + ",matrix\\\n" + rowsBounded + "]}"},
     };
@@ -134,7 +138,8 @@ TEST_F(Print, Federations)
     dbm::setPrintPrefix("P");
     dbm::setBracketedFormat(1);
     EXPECT_EQ(text([&](std::ostream& o) { dbm::printFederation(o, two); }),
-              "Fed(2) {[\nP matrix\\\nP<=0\t<=0\t\\\nP<INF\t<=0\t\\\nP,matrix\\\nP<=0\t<=0\t\\\nP<=3\t<=0\t\\\nP]}");
+              "Fed(2) {[\nP "
+              "matrix\\\nP<=0\t<=0\t\\\nP<INF\t<=0\t\\\nP,matrix\\\nP<=0\t<=0\t\\\nP<=3\t<=0\t\\\nP]}");
 }
 
 TEST_F(Print, DiffAndChecked)
@@ -143,7 +148,8 @@ TEST_F(Print, DiffAndChecked)
     const std::string red3 = std::string(red) + "<=3" + normal;
     EXPECT_EQ(text([&](std::ostream& o) { dbm::printDiff(o, init2.data(), bounded.data(), 2); }),
               "DBM diff 2x2:\n<=0\t<=0\n" + redInf + "\t<=0\n\n<=0\t<=0\n" + red3 + "\t<=0\n");
-    EXPECT_EQ(text([&](std::ostream& o) { dbm::printDiff(o, init2.data(), init2.data(), 0); }), "DBM diff 0x0:\n\n");
+    EXPECT_EQ(text([&](std::ostream& o) { dbm::printDiff(o, init2.data(), init2.data(), 0); }),
+              "DBM diff 0x0:\n\n");
     EXPECT_EQ(text([&](std::ostream& o) { dbm::printChecked(o, bounded.data(), 2); }),
               "DBM diff 2x2:\n<=0\t<=0\n<=3\t<=0\n\n<=0\t<=0\n<=3\t<=0\n");
 
@@ -152,13 +158,16 @@ TEST_F(Print, DiffAndChecked)
     const std::string redWas = std::string(red) + "<INF" + normal;
     const std::string redNow = std::string(red) + "<=4" + normal;
     EXPECT_EQ(text([&](std::ostream& o) { dbm::printChecked(o, open.data(), 3); }),
-              "DBM diff 3x3:\n<=0\t<=0\t<=0\n<=3\t<=0\t" + redWas + "\n" + redWas + "\t<=1\t<=0\n\n"
-              "<=0\t<=0\t<=0\n<=3\t<=0\t" + std::string(red) + "<=3" + normal + "\n" + redNow + "\t<=1\t<=0\n");
+              "DBM diff 3x3:\n<=0\t<=0\t<=0\n<=3\t<=0\t" + redWas + "\n" + redWas +
+                  "\t<=1\t<=0\n\n"
+                  "<=0\t<=0\t<=0\n<=3\t<=0\t" +
+                  std::string(red) + "<=3" + normal + "\n" + redNow + "\t<=1\t<=0\n");
 
     // x1 <= 3 and x1 >= 5.
     const Matrix empty{1, -9, 7, 1};
-    EXPECT_EQ(text([&](std::ostream& o) { dbm::printChecked(o, empty.data(), 2); })
-                  .rfind(std::string(red) + "Warning: empty DBM!" + normal + " DBM diff 2x2:\n", 0),
+    EXPECT_EQ(text([&](std::ostream& o) {
+                  dbm::printChecked(o, empty.data(), 2);
+              }).rfind(std::string(red) + "Warning: empty DBM!" + normal + " DBM diff 2x2:\n", 0),
               0u);
 }
 

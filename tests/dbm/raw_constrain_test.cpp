@@ -45,10 +45,12 @@ void expectConjunction(const Matrix& zone, cindex_t dim, const std::vector<Clock
         return;
     }
     ASSERT_EQ(result, expected) << oracle::toString(zone.data(), dim);
-    static const std::vector<Point> grids[maxDim + 1] = {
-        {}, oracle::halfGrid(1, 0), oracle::halfGrid(2, maxConstant + 1),
-        oracle::halfGrid(3, maxConstant + 1), oracle::halfGrid(4, maxConstant + 1),
-        oracle::halfGrid(5, maxConstant + 1)};
+    static const std::vector<Point> grids[maxDim + 1] = {{},
+                                                         oracle::halfGrid(1, 0),
+                                                         oracle::halfGrid(2, maxConstant + 1),
+                                                         oracle::halfGrid(3, maxConstant + 1),
+                                                         oracle::halfGrid(4, maxConstant + 1),
+                                                         oracle::halfGrid(5, maxConstant + 1)};
     const Point* wrong = oracle::firstDisagreement(
         grids[dim], [&](const Point& p) { return oracle::contains(result.data(), dim, p); },
         [&](const Point& p) {
@@ -101,41 +103,41 @@ TEST_P(RawConstrainVariants, KeepExactlyTheSatisfyingValuations)
 
 INSTANTIATE_TEST_SUITE_P(
     AllVariants, RawConstrainVariants,
-    testing::Values(
-        Variant{"constrain", 1,
-                [](Matrix& m, cindex_t dim, const std::vector<ClockConstraint>& cs) {
-                    return dbm_constrain(m.data(), dim, cs[0].i, cs[0].j, cs[0].bound);
-                }},
-        Variant{"constrainN", 4,
-                [](Matrix& m, cindex_t dim, const std::vector<ClockConstraint>& cs) {
-                    return dbm_constrainN(m.data(), dim, cs.data(), cs.size());
-                }},
-        Variant{"constrainNIndexed", 4,
-                [](Matrix& m, cindex_t dim, const std::vector<ClockConstraint>& cs) {
-                    // System clocks are numbered in reverse, two apart: clock k is row
-                    // table[2 * (dim - 1 - k)].
-                    std::vector<cindex_t> table(2 * dim, 999);
-                    std::vector<ClockConstraint> system = cs;
-                    for (cindex_t k = 0; k < dim; ++k) table[2 * (dim - 1 - k)] = k;
-                    for (ClockConstraint& c : system) {
-                        c.i = 2 * (dim - 1 - c.i);
-                        c.j = 2 * (dim - 1 - c.j);
-                    }
-                    return dbm_constrainNIndexed(m.data(), dim, table.data(), system.data(), system.size());
-                }},
-        Variant{"tightenAndMark", 4,
-                [](Matrix& m, cindex_t dim, const std::vector<ClockConstraint>& cs) {
-                    uint32_t touched = 0;
-                    for (const ClockConstraint& c : cs) {
-                        const uint32_t before = touched;
-                        if (!dbm_tightenAndMark(m.data(), dim, c.i, c.j, c.bound, &touched)) {
-                            EXPECT_EQ(touched, before) << "a contradiction marks nothing";
-                            m[0] = -1;  // the caller's duty: the matrix is left unmarked
-                            return false;
-                        }
-                    }
-                    return dbm_closePivots(m.data(), dim, &touched);
-                }}),
+    testing::Values(Variant{"constrain", 1,
+                            [](Matrix& m, cindex_t dim, const std::vector<ClockConstraint>& cs) {
+                                return dbm_constrain(m.data(), dim, cs[0].i, cs[0].j, cs[0].bound);
+                            }},
+                    Variant{"constrainN", 4,
+                            [](Matrix& m, cindex_t dim, const std::vector<ClockConstraint>& cs) {
+                                return dbm_constrainN(m.data(), dim, cs.data(), cs.size());
+                            }},
+                    Variant{"constrainNIndexed", 4,
+                            [](Matrix& m, cindex_t dim, const std::vector<ClockConstraint>& cs) {
+                                // System clocks are numbered in reverse, two apart: clock k is row
+                                // table[2 * (dim - 1 - k)].
+                                std::vector<cindex_t> table(2 * dim, 999);
+                                std::vector<ClockConstraint> system = cs;
+                                for (cindex_t k = 0; k < dim; ++k) table[2 * (dim - 1 - k)] = k;
+                                for (ClockConstraint& c : system) {
+                                    c.i = 2 * (dim - 1 - c.i);
+                                    c.j = 2 * (dim - 1 - c.j);
+                                }
+                                return dbm_constrainNIndexed(m.data(), dim, table.data(), system.data(),
+                                                             system.size());
+                            }},
+                    Variant{"tightenAndMark", 4,
+                            [](Matrix& m, cindex_t dim, const std::vector<ClockConstraint>& cs) {
+                                uint32_t touched = 0;
+                                for (const ClockConstraint& c : cs) {
+                                    const uint32_t before = touched;
+                                    if (!dbm_tightenAndMark(m.data(), dim, c.i, c.j, c.bound, &touched)) {
+                                        EXPECT_EQ(touched, before) << "a contradiction marks nothing";
+                                        m[0] = -1;  // the caller's duty: the matrix is left unmarked
+                                        return false;
+                                    }
+                                }
+                                return dbm_closePivots(m.data(), dim, &touched);
+                            }}),
     [](const testing::TestParamInfo<Variant>& info) { return std::string(info.param.name); });
 
 TEST(RawConstrain, ConstrainClockKeepsExactlyTheValue)
@@ -148,7 +150,8 @@ TEST(RawConstrain, ConstrainClockKeepsExactlyTheValue)
             const int32_t v = gen.uniform(0, maxConstant);
             Matrix result = zone;
             const bool nonEmpty = dbm_constrainClock(result.data(), dim, k, v);
-            expectConjunction(zone, dim, {{k, 0, dbm::rawWeak(v)}, {0, k, dbm::rawWeak(-v)}}, nonEmpty, result);
+            expectConjunction(zone, dim, {{k, 0, dbm::rawWeak(v)}, {0, k, dbm::rawWeak(-v)}}, nonEmpty,
+                              result);
             if (HasFatalFailure()) return;
             if (!nonEmpty) {
                 ASSERT_EQ(result[0], -1);
@@ -169,8 +172,8 @@ TEST(RawConstrain, ConstraintsThatChangeNothing)
 
 struct Contradiction
 {
-    raw_t upper;     // bound on x_1 - x_0
-    raw_t lower;     // bound on x_0 - x_1
+    raw_t upper;  // bound on x_1 - x_0
+    raw_t lower;  // bound on x_0 - x_1
     bool nonEmpty;
 };
 
@@ -208,8 +211,10 @@ TEST(RawConstrain, DiagonalConstraintBelowZeroIsEmpty)
 TEST(RawConstrain, SeveralConstraintsEqualOneByOne)
 {
     Matrix together = oracle::initial(4);
-    const ClockConstraint cs[] = {{1, 0, dbm::rawWeak(5)}, {2, 1, dbm::rawStrict(-1)},
-                                  {0, 2, dbm::rawWeak(-2)}, {1, 2, dbm::rawWeak(3)}};
+    const ClockConstraint cs[] = {{1, 0, dbm::rawWeak(5)},
+                                  {2, 1, dbm::rawStrict(-1)},
+                                  {0, 2, dbm::rawWeak(-2)},
+                                  {1, 2, dbm::rawWeak(3)}};
     ASSERT_TRUE(dbm_constrainN(together.data(), 4, cs, 4));
     Matrix oneByOne = oracle::initial(4);
     for (const ClockConstraint& c : cs) ASSERT_TRUE(dbm_constrain(oneByOne.data(), 4, c.i, c.j, c.bound));

@@ -25,16 +25,16 @@ struct Extrapolation
 void PrintTo(const Extrapolation& e, std::ostream* out) { *out << e.name; }
 
 const Extrapolation extrapolations[] = {
-    {"Max", [](Matrix& m, cindex_t dim, const std::vector<int32_t>& a, const std::vector<int32_t>&) {
-         dbm_extrapolateMaxBounds(m.data(), dim, a.data());
-     }},
-    {"DiagonalMax", [](Matrix& m, cindex_t dim, const std::vector<int32_t>& a, const std::vector<int32_t>&) {
+    {"Max", [](Matrix& m, cindex_t dim, const std::vector<int32_t>& a,
+               const std::vector<int32_t>&) { dbm_extrapolateMaxBounds(m.data(), dim, a.data()); }},
+    {"DiagonalMax",
+     [](Matrix& m, cindex_t dim, const std::vector<int32_t>& a, const std::vector<int32_t>&) {
          dbm_extrapolateDiagonalMaxBounds(m.data(), dim, a.data());
      }},
-    {"LU", [](Matrix& m, cindex_t dim, const std::vector<int32_t>& l, const std::vector<int32_t>& u) {
-         dbm_extrapolateLUBounds(m.data(), dim, l.data(), u.data());
-     }},
-    {"DiagonalLU", [](Matrix& m, cindex_t dim, const std::vector<int32_t>& l, const std::vector<int32_t>& u) {
+    {"LU", [](Matrix& m, cindex_t dim, const std::vector<int32_t>& l,
+              const std::vector<int32_t>& u) { dbm_extrapolateLUBounds(m.data(), dim, l.data(), u.data()); }},
+    {"DiagonalLU",
+     [](Matrix& m, cindex_t dim, const std::vector<int32_t>& l, const std::vector<int32_t>& u) {
          dbm_extrapolateDiagonalLUBounds(m.data(), dim, l.data(), u.data());
      }},
 };
@@ -46,7 +46,8 @@ class RawExtrapolations : public testing::TestWithParam<Extrapolation>
 std::vector<int32_t> randomBounds(oracle::Generator& gen, cindex_t dim)
 {
     std::vector<int32_t> bounds(dim, 0);
-    for (cindex_t k = 1; k < dim; ++k) bounds[k] = gen.oneIn(5) ? dbm::noClockBound : gen.uniform(0, maxConstant);
+    for (cindex_t k = 1; k < dim; ++k)
+        bounds[k] = gen.oneIn(5) ? dbm::noClockBound : gen.uniform(0, maxConstant);
     return bounds;
 }
 
@@ -120,7 +121,9 @@ TEST_P(RawExtrapolations, KeepOrDropADifferenceBeyondTheBound)
 }
 
 INSTANTIATE_TEST_SUITE_P(All, RawExtrapolations, testing::ValuesIn(extrapolations),
-                         [](const testing::TestParamInfo<Extrapolation>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Extrapolation>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // The zone of one clock between low and high (weak bounds).
 Matrix oneClock(int32_t low, int32_t high)

@@ -112,11 +112,15 @@ INSTANTIATE_TEST_SUITE_P(
     Examples, RawMinimalGraphCases,
     testing::Values(
         GraphCase{"InitialZone", 4, {}, {{0, 1}, {0, 2}, {0, 3}}, 0},
-        GraphCase{"AllClocksZero", 4, {{1, 0, le0}, {2, 0, le0}, {3, 0, le0}}, {{0, 1}, {1, 2}, {2, 3}, {3, 0}}, 3},
+        GraphCase{
+            "AllClocksZero", 4, {{1, 0, le0}, {2, 0, le0}, {3, 0, le0}}, {{0, 1}, {1, 2}, {2, 3}, {3, 0}}, 3},
         GraphCase{"OneClockUnbounded", 2, {}, {{0, 1}}, 0},
         GraphCase{"OneClockBounded", 2, {{1, 0, dbm::rawWeak(4)}}, {{0, 1}, {1, 0}}, 1},
-        GraphCase{"ImpliedUpperBound", 3, {{1, 0, dbm::rawWeak(3)}, {2, 1, dbm::rawWeak(2)}},
-                  {{0, 1}, {0, 2}, {1, 0}, {2, 1}}, 2},
+        GraphCase{"ImpliedUpperBound",
+                  3,
+                  {{1, 0, dbm::rawWeak(3)}, {2, 1, dbm::rawWeak(2)}},
+                  {{0, 1}, {0, 2}, {1, 0}, {2, 1}},
+                  2},
         GraphCase{"EqualClocks", 4, {{1, 2, le0}, {2, 1, le0}}, {{0, 1}, {0, 3}, {1, 2}, {2, 1}}, 2}),
     [](const testing::TestParamInfo<GraphCase>& info) { return std::string(info.param.name); });
 

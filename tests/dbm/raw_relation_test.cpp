@@ -23,22 +23,28 @@ Matrix partner(oracle::Generator& gen, const Matrix& zone, cindex_t dim)
 {
     Matrix other = gen.zone(dim);
     switch (gen.uniform(0, 3)) {
-    case 0: return zone;
-    case 1: other = oracle::meet(zone, other); break;
+    case 0:
+        return zone;
+    case 1:
+        other = oracle::meet(zone, other);
+        break;
     case 2:
         for (size_t k = 0; k < zone.size(); ++k) other[k] = std::max(other[k], zone[k]);
         break;
-    default: return other;
+    default:
+        return other;
     }
     return oracle::close(other, dim) ? other : zone;
 }
 
 const std::vector<Point>& gridFor(cindex_t dim)
 {
-    static const std::vector<Point> grids[maxDim + 1] = {
-        {}, oracle::halfGrid(1, 0), oracle::halfGrid(2, maxConstant + 1),
-        oracle::halfGrid(3, maxConstant + 1), oracle::halfGrid(4, maxConstant + 1),
-        oracle::halfGrid(5, maxConstant + 1)};
+    static const std::vector<Point> grids[maxDim + 1] = {{},
+                                                         oracle::halfGrid(1, 0),
+                                                         oracle::halfGrid(2, maxConstant + 1),
+                                                         oracle::halfGrid(3, maxConstant + 1),
+                                                         oracle::halfGrid(4, maxConstant + 1),
+                                                         oracle::halfGrid(5, maxConstant + 1)};
     return grids[dim];
 }
 
@@ -55,17 +61,20 @@ TEST(RawRelation, RelationAndInclusionAgreeWithThePointSets)
             const int expected = (aHoldsB ? dbm::Superset : 0) | (bHoldsA ? dbm::Subset : 0);
             ++seen[expected];
             ASSERT_EQ(dbm_relation(a.data(), b.data(), dim), expected)
-                << oracle::toString(a.data(), dim) << "against\n" << oracle::toString(b.data(), dim);
+                << oracle::toString(a.data(), dim) << "against\n"
+                << oracle::toString(b.data(), dim);
             ASSERT_EQ(dbm_isSubsetEq(a.data(), b.data(), dim), bHoldsA);
             // No grid point may contradict the inclusion.
             const Point* outside = oracle::firstDisagreement(
                 gridFor(dim), [](const Point&) { return false; },
                 [&](const Point& p) {
-                    return bHoldsA && oracle::contains(a.data(), dim, p) && !oracle::contains(b.data(), dim, p);
+                    return bHoldsA && oracle::contains(a.data(), dim, p) &&
+                           !oracle::contains(b.data(), dim, p);
                 });
             ASSERT_EQ(outside, nullptr);
         }
-    for (int relation = 0; relation < 4; ++relation) EXPECT_GT(seen[relation], 20) << dbm_relationName(relation);
+    for (int relation = 0; relation < 4; ++relation)
+        EXPECT_GT(seen[relation], 20) << dbm_relationName(relation);
 }
 
 TEST(RawRelation, IntersectionsAgreeWithThePointSets)
@@ -81,7 +90,8 @@ TEST(RawRelation, IntersectionsAgreeWithThePointSets)
             disjoint += !meets;
             ++total;
             ASSERT_EQ(dbm_intersects(a.data(), b.data(), dim), meets)
-                << oracle::toString(a.data(), dim) << "against\n" << oracle::toString(b.data(), dim);
+                << oracle::toString(a.data(), dim) << "against\n"
+                << oracle::toString(b.data(), dim);
             Matrix result = a;
             ASSERT_EQ(dbm_intersection(result.data(), b.data(), dim), meets);
             if (!meets) {
@@ -91,7 +101,9 @@ TEST(RawRelation, IntersectionsAgreeWithThePointSets)
             ASSERT_EQ(result, expected);
             const Point* wrong = oracle::firstDisagreement(
                 gridFor(dim), [&](const Point& p) { return oracle::contains(result.data(), dim, p); },
-                [&](const Point& p) { return oracle::contains(a.data(), dim, p) && oracle::contains(b.data(), dim, p); });
+                [&](const Point& p) {
+                    return oracle::contains(a.data(), dim, p) && oracle::contains(b.data(), dim, p);
+                });
             ASSERT_EQ(wrong, nullptr) << oracle::toString(*wrong);
         }
     EXPECT_GT(disjoint, total / 20);
@@ -103,15 +115,15 @@ TEST(RawRelation, IntersectionsAgreeWithThePointSets)
 TEST(RawRelation, IntersectsSeesCyclesThroughBothZones)
 {
     Matrix a = oracle::initial(4), b = oracle::initial(4);
-    a[1] = dbm::rawWeak(-5);                // x1 >= 5
-    a[2 * 4 + 3] = dbm::rawWeak(0);         // x2 <= x3
-    b[1 * 4 + 2] = dbm::rawWeak(0);         // x1 <= x2
-    b[3 * 4 + 0] = dbm::rawWeak(4);         // x3 <= 4
+    a[1] = dbm::rawWeak(-5);         // x1 >= 5
+    a[2 * 4 + 3] = dbm::rawWeak(0);  // x2 <= x3
+    b[1 * 4 + 2] = dbm::rawWeak(0);  // x1 <= x2
+    b[3 * 4 + 0] = dbm::rawWeak(4);  // x3 <= 4
     ASSERT_TRUE(oracle::close(a, 4));
     ASSERT_TRUE(oracle::close(b, 4));
     EXPECT_FALSE(dbm_intersects(a.data(), b.data(), 4));
     EXPECT_FALSE(dbm_intersects(b.data(), a.data(), 4));
-    b[3 * 4 + 0] = dbm::rawWeak(5);         // x3 <= 5 leaves the point x1 = x2 = x3 = 5
+    b[3 * 4 + 0] = dbm::rawWeak(5);  // x3 <= 5 leaves the point x1 = x2 = x3 = 5
     ASSERT_TRUE(oracle::close(b, 4));
     EXPECT_TRUE(dbm_intersects(a.data(), b.data(), 4));
 }
@@ -180,8 +192,7 @@ TEST(RawRelation, ConvexUnionIsTheSmallestZoneHoldingBoth)
             ASSERT_TRUE(oracle::includes(hull, a, dim));
             ASSERT_TRUE(oracle::includes(hull, b, dim));
             // Each bound of the hull is one of a or of b, so no smaller zone holds both.
-            for (size_t k = 0; k < hull.size(); ++k)
-                ASSERT_TRUE(hull[k] == a[k] || hull[k] == b[k]);
+            for (size_t k = 0; k < hull.size(); ++k) ASSERT_TRUE(hull[k] == a[k] || hull[k] == b[k]);
         }
 }
 
@@ -228,8 +239,10 @@ TEST(RawRelation, PointEdgeCases)
         double x;
         bool inside;
     };
-    const RealCase cases[] = {{&atMost3, 3 + 5e-15, true},  {&atMost3, 3 + 2e-14, false},
-                              {&below3, 3.0, false},        {&below3, 3 - 5e-15, false},
+    const RealCase cases[] = {{&atMost3, 3 + 5e-15, true},
+                              {&atMost3, 3 + 2e-14, false},
+                              {&below3, 3.0, false},
+                              {&below3, 3 - 5e-15, false},
                               {&below3, 3 - 2e-14, true}};
     for (const RealCase& c : cases) {
         const double point[] = {0.0, c.x};
@@ -296,7 +309,8 @@ TEST(RawRemap, MovesTheZoneToTheNewClockSet)
         const uint32_t newBits[2] = {static_cast<uint32_t>(newSet), static_cast<uint32_t>(newSet >> 32)};
         std::vector<cindex_t> table(64, 999);
         Matrix result(64, 12345);
-        const cindex_t newDim = dbm_remapClocks(zone.data(), result.data(), oldDim, oldBits, newBits, 2, table.data());
+        const cindex_t newDim =
+            dbm_remapClocks(zone.data(), result.data(), oldDim, oldBits, newBits, 2, table.data());
         ASSERT_EQ(newDim, static_cast<cindex_t>(__builtin_popcountll(newSet)));
         result.resize(newDim * newDim);
         ASSERT_EQ(result, expectedRemap(zone, oldDim, oldSet, newSet));

@@ -78,7 +78,9 @@ const Transform transforms[] = {
      },
      false},
     {"freeClock", [](Matrix& m, cindex_t dim, const Args& a) { dbm_freeClock(m.data(), dim, a.k); },
-     [](const Matrix& z, cindex_t dim, const Args& a, const Point& p) { return someValueOf(z, dim, a.k, p); }},
+     [](const Matrix& z, cindex_t dim, const Args& a, const Point& p) {
+         return someValueOf(z, dim, a.k, p);
+     }},
     {"freeUpper", [](Matrix& m, cindex_t dim, const Args& a) { dbm_freeUpper(m.data(), dim, a.k); },
      [](const Matrix& z, cindex_t dim, const Args& a, const Point& p) {
          return oracle::reachesAlongLine(z.data(), dim, p, oneClock(dim, a.k, -1));
@@ -87,7 +89,8 @@ const Transform transforms[] = {
      [](const Matrix& z, cindex_t dim, const Args& a, const Point& p) {
          return oracle::reachesAlongLine(z.data(), dim, p, oneClock(dim, a.k, 1));
      }},
-    {"updateValue", [](Matrix& m, cindex_t dim, const Args& a) { dbm_updateValue(m.data(), dim, a.k, a.value); },
+    {"updateValue",
+     [](Matrix& m, cindex_t dim, const Args& a) { dbm_updateValue(m.data(), dim, a.k, a.value); },
      [](const Matrix& z, cindex_t dim, const Args& a, const Point& p) {
          return p[a.k] == a.value * oracle::scale && someValueOf(z, dim, a.k, p);
      }},
@@ -96,12 +99,14 @@ const Transform transforms[] = {
          if (a.k == a.other) return oracle::contains(z.data(), dim, p);
          return p[a.k] == p[a.other] && someValueOf(z, dim, a.k, p);
      }},
-    {"shiftClock", [](Matrix& m, cindex_t dim, const Args& a) { dbm_shiftClock(m.data(), dim, a.k, a.value - 1); },
+    {"shiftClock",
+     [](Matrix& m, cindex_t dim, const Args& a) { dbm_shiftClock(m.data(), dim, a.k, a.value - 1); },
      [](const Matrix& z, cindex_t dim, const Args& a, Point p) {
          p[a.k] -= (a.value - 1) * oracle::scale;
          return oracle::contains(z.data(), dim, p);
      }},
-    {"assignSum", [](Matrix& m, cindex_t dim, const Args& a) { dbm_assignSum(m.data(), dim, a.k, a.other, a.value - 1); },
+    {"assignSum",
+     [](Matrix& m, cindex_t dim, const Args& a) { dbm_assignSum(m.data(), dim, a.k, a.other, a.value - 1); },
      [](const Matrix& z, cindex_t dim, const Args& a, Point p) {
          const int64_t shift = (a.value - 1) * oracle::scale;
          if (a.k == a.other) {
@@ -110,7 +115,8 @@ const Transform transforms[] = {
          }
          return p[a.k] == p[a.other] + shift && someValueOf(z, dim, a.k, p);
      }},
-    {"swapClocks", [](Matrix& m, cindex_t dim, const Args& a) { dbm_swapClocks(m.data(), dim, a.k, a.other); },
+    {"swapClocks",
+     [](Matrix& m, cindex_t dim, const Args& a) { dbm_swapClocks(m.data(), dim, a.k, a.other); },
      [](const Matrix& z, cindex_t dim, const Args& a, Point p) {
          std::swap(p[a.k], p[a.other]);
          return oracle::contains(z.data(), dim, p);
@@ -128,43 +134,51 @@ TEST_P(RawTransforms, GiveExactlyTheImageOfThePointSet)
     const Transform& t = GetParam();
     oracle::Generator gen(301, maxConstant);
     // The shifts reach one unit beyond the zones' constants.
-    static const std::vector<Point> grids[maxDim + 1] = {
-        {}, oracle::halfGrid(1, 0), oracle::halfGrid(2, maxConstant + 2),
-        oracle::halfGrid(3, maxConstant + 2), oracle::halfGrid(4, maxConstant + 2),
-        oracle::halfGrid(5, maxConstant + 1)};
+    static const std::vector<Point> grids[maxDim + 1] = {{},
+                                                         oracle::halfGrid(1, 0),
+                                                         oracle::halfGrid(2, maxConstant + 2),
+                                                         oracle::halfGrid(3, maxConstant + 2),
+                                                         oracle::halfGrid(4, maxConstant + 2),
+                                                         oracle::halfGrid(5, maxConstant + 1)};
     for (cindex_t dim = 2; dim <= maxDim; ++dim) {
         const int rounds = dim == maxDim ? 15 : 60;
         for (int round = 0; round < rounds; ++round) {
             const Matrix zone = gen.zone(dim);
             const int top = static_cast<int>(dim) - 1;
-            const Args args{static_cast<cindex_t>(gen.uniform(1, top)), static_cast<cindex_t>(gen.uniform(1, top)),
-                            gen.uniform(0, 2), static_cast<uint32_t>(gen.uniform(0, 1 << dim)) & ~1u};
+            const Args args{static_cast<cindex_t>(gen.uniform(1, top)),
+                            static_cast<cindex_t>(gen.uniform(1, top)), gen.uniform(0, 2),
+                            static_cast<uint32_t>(gen.uniform(0, 1 << dim)) & ~1u};
             Matrix result = zone;
             t.apply(result, dim, args);
             Matrix closed = result;
             ASSERT_TRUE(oracle::close(closed, dim));
             ASSERT_EQ(result, closed) << "not closed:\n" << oracle::toString(zone.data(), dim);
             const Point* wrong = oracle::firstDisagreement(
-                grids[dim], [&](const Point& p) { return t.exact && oracle::contains(result.data(), dim, p); },
+                grids[dim],
+                [&](const Point& p) { return t.exact && oracle::contains(result.data(), dim, p); },
                 [&](const Point& p) {
                     const bool image = t.inImage(zone, dim, args, p);
                     return t.exact ? image : image && !oracle::contains(result.data(), dim, p);
                 });
-            ASSERT_EQ(wrong, nullptr) << oracle::toString(*wrong) << " k=" << args.k << " other=" << args.other
-                                      << " value=" << args.value << " stopped=" << args.stopped << '\n'
-                                      << oracle::toString(zone.data(), dim);
+            ASSERT_EQ(wrong, nullptr)
+                << oracle::toString(*wrong) << " k=" << args.k << " other=" << args.other
+                << " value=" << args.value << " stopped=" << args.stopped << '\n'
+                << oracle::toString(zone.data(), dim);
         }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(All, RawTransforms, testing::ValuesIn(transforms),
-                         [](const testing::TestParamInfo<Transform>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Transform>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // x1 running, x2 stopped, x1 == x2 in [0, 5]: going back moves x1 down to 0 while x2 stays.
 TEST(RawDelay, DownStopRelaxesRunningClocksAlreadyAtZero)
 {
     Matrix m = oracle::initial(3);
-    const dbm::ClockConstraint cs[] = {{1, 2, dbm::rawWeak(0)}, {2, 1, dbm::rawWeak(0)}, {2, 0, dbm::rawWeak(5)}};
+    const dbm::ClockConstraint cs[] = {
+        {1, 2, dbm::rawWeak(0)}, {2, 1, dbm::rawWeak(0)}, {2, 0, dbm::rawWeak(5)}};
     ASSERT_TRUE(dbm_constrainN(m.data(), 3, cs, 3));
     const uint32_t stopped = 1u << 2;
     dbm_downStop(m.data(), 3, &stopped);
@@ -270,7 +284,8 @@ TEST(RawUpdate, EdgeCases)
         EXPECT_EQ(a, b) << "x2 := x2 - 2 is a shift";
         a = zone;
         dbm_shiftClock(a.data(), 4, 3, 5);
-        for (size_t k = 0; k < a.size(); ++k) EXPECT_EQ(a[k] == dbm::rawInfinity, zone[k] == dbm::rawInfinity);
+        for (size_t k = 0; k < a.size(); ++k)
+            EXPECT_EQ(a[k] == dbm::rawInfinity, zone[k] == dbm::rawInfinity);
         a = zone;
         dbm_swapClocks(a.data(), 4, 1, 3);
         dbm_swapClocks(a.data(), 4, 1, 3);

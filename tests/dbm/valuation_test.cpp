@@ -20,7 +20,7 @@ using namespace algebraoracle;
 
 namespace {
 
-constexpr double INF = std::numeric_limits<double>::infinity();
+constexpr double inf = std::numeric_limits<double>::infinity();
 
 std::vector<double> chosen(const dbm_t& z)
 {
@@ -47,14 +47,12 @@ TEST(Valuation, ChosenPoints)
         double x;
     };
     const Case cases[] = {
-        {interval(1, true, 3, false), 2},  // the least integer above a strict lower bound
-        {interval(1, true, 2, true), 1.5}, // no integer inside: the middle
-        {interval(2, false, 2, false), 2},
-        {interval(3, false, -1, false), 3},
+        {interval(1, true, 3, false), 2},   // the least integer above a strict lower bound
+        {interval(1, true, 2, true), 1.5},  // no integer inside: the middle
+        {interval(2, false, 2, false), 2}, {interval(3, false, -1, false), 3},
         {interval(0, false, 3, true), 0},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(chosen(c.zone)[1], c.x) << fedoracle::snapshot(c.zone)[2];
+    for (const Case& c : cases) EXPECT_EQ(chosen(c.zone)[1], c.x) << fedoracle::snapshot(c.zone)[2];
 
     dbm_t diagonal = zone(3, {{2, 1, dbm::rawWeak(1)}, {1, 2, dbm::rawWeak(-1)}, {1, 0, dbm::rawWeak(5)}});
     EXPECT_EQ(chosen(diagonal), (std::vector<double>{0, 0, 1}));
@@ -86,14 +84,12 @@ TEST(Valuation, RandomFederationsGiveInsidePoints)
             f.getValuation(v.data());
             EXPECT_TRUE(fedoracle::inZone(*f.begin(), v)) << "dimension " << n << ", round " << round;
             EXPECT_TRUE(f.containsReal(v.data(), n));
-            if (n < 3)
-                continue;
+            if (n < 3) continue;
             // Fix the first clock where the zone put it and choose the others again.
             std::vector<double> w(n, 0);
             w[1] = v[1];
             std::unique_ptr<bool[]> free(new bool[n]);
-            for (cindex_t c = 0; c < n; ++c)
-                free[c] = c != 1;
+            for (cindex_t c = 0; c < n; ++c) free[c] = c != 1;
             f.begin()->getValuation(w.data(), free.get());
             EXPECT_TRUE(fedoracle::inZone(*f.begin(), w)) << "dimension " << n << ", round " << round;
         }
@@ -140,26 +136,27 @@ TEST(Delay, WindowsOfSingleZones)
 
     Window unbounded = windowOf(fedOf(2, {interval(1, false, -1, false)}), {0, 3});
     EXPECT_EQ(unbounded.entry, 0);
-    EXPECT_EQ(unbounded.exit, INF);
-    EXPECT_EQ(unbounded.exitBound, INF);
+    EXPECT_EQ(unbounded.exit, inf);
+    EXPECT_EQ(unbounded.exitBound, inf);
     EXPECT_TRUE(unbounded.exitStrict);
 
     Window behind = windowOf(fedOf(2, {interval(0, false, 2, false), interval(3, false, 4, false)}), {0, 5});
     EXPECT_FALSE(behind.reachable);
     EXPECT_EQ(behind.exit, 0);
-    EXPECT_EQ(behind.entry, INF);
+    EXPECT_EQ(behind.entry, inf);
 
     dbm_t unit(1);
     unit.setInit();
     Window noClock = windowOf(fed_t(unit), {0});
     EXPECT_TRUE(noClock.reachable);
     EXPECT_EQ(noClock.entry, 0);
-    EXPECT_EQ(noClock.exit, INF);
+    EXPECT_EQ(noClock.exit, inf);
 }
 
 TEST(Delay, AdjacentAndDuplicateZones)
 {
-    Window adjacent = windowOf(fedOf(2, {interval(0, false, 2, false), interval(2, false, 4, false)}), {0, 1});
+    Window adjacent =
+        windowOf(fedOf(2, {interval(0, false, 2, false), interval(2, false, 4, false)}), {0, 1});
     EXPECT_EQ(adjacent.entry, 0);
     EXPECT_EQ(adjacent.exit, 3);
     EXPECT_EQ(adjacent.exitBound, 3);
@@ -209,8 +206,7 @@ TEST(Delay, RandomWindowsStayInside)
                 // Nothing is reached before the exact entry bound.
                 for (double t = 0; t < w.entryBound - 1e-9; t += sampleStep(n) / 2) {
                     Point q = v;
-                    for (cindex_t c = 1; c < n; ++c)
-                        q[c] += t;
+                    for (cindex_t c = 1; c < n; ++c) q[c] += t;
                     EXPECT_FALSE(fedoracle::inFed(f, q)) << "delay " << t << ", round " << round;
                 }
             }
@@ -232,7 +228,7 @@ TEST(Delay, BackwardsAndPast)
     EXPECT_LT(back, 2);
     EXPECT_GT(back, 2 - 1e-5);
     EXPECT_FALSE(dbm_t(2).getMaxBackDelay(v.data(), 2, &back, 10));
-    EXPECT_EQ(back, INF);
+    EXPECT_EQ(back, inf);
 
     EXPECT_EQ(f.getPastExtent(v.data(), 2), 2);
     std::vector<double> outside{0, 7};

@@ -24,15 +24,17 @@ dbm_t makeZone(cindex_t dim, std::initializer_list<dbm::ClockConstraint> constra
 {
     dbm_t z(dim);
     z.setInit();
-    for (const auto& c : constraints)
-        EXPECT_TRUE(z.constrain(c.i, c.j, c.bound));
+    for (const auto& c : constraints) EXPECT_TRUE(z.constrain(c.i, c.j, c.bound));
     return z;
 }
 
 // 1 <= x <= 3, y - x < 2, y <= 4 over clocks x, y.
 dbm_t sampleZone()
 {
-    return makeZone(3, {{1, 0, dbm::rawWeak(3)}, {0, 1, dbm::rawWeak(-1)}, {2, 1, dbm::rawStrict(2)}, {2, 0, dbm::rawWeak(4)}});
+    return makeZone(3, {{1, 0, dbm::rawWeak(3)},
+                        {0, 1, dbm::rawWeak(-1)},
+                        {2, 1, dbm::rawStrict(2)},
+                        {2, 0, dbm::rawWeak(4)}});
 }
 
 struct NamedOp
@@ -52,7 +54,8 @@ TEST(ZoneCopyOnWrite, ChangingOneSharerLeavesTheOtherIntact)
         {"down", [](dbm_t& z) { z.down(); }},
         {"constrain", [](dbm_t& z) { z.constrain(1, 0, dbm::rawWeak(2)); }},
         {"constrainClock", [](dbm_t& z) { z.constrainClock(1, 2); }},
-        {"constrainN", [](dbm_t& z) {
+        {"constrainN",
+         [](dbm_t& z) {
              dbm::ClockConstraint c[] = {{1, 0, dbm::rawWeak(2)}, {2, 0, dbm::rawWeak(3)}};
              z.constrainN(c, 2);
          }},
@@ -71,8 +74,14 @@ TEST(ZoneCopyOnWrite, ChangingOneSharerLeavesTheOtherIntact)
         {"weakenColumn", [](dbm_t& z) { z.weakenColumn(1); }},
         {"zeroAllExcept", [](dbm_t& z) { z.zeroAllExcept(2); }},
         {"enlargeWeakBounds", [](dbm_t& z) { z.enlargeWeakBounds(); }},
-        {"convexUnion", [](dbm_t& z) { z.convexUnion(makeZone(3, {{1, 0, dbm::rawWeak(9)}})); }},
-        {"intersect", [](dbm_t& z) { z.intersect(makeZone(3, {{2, 0, dbm::rawWeak(2)}})); }},
+        {"convexUnion",
+         [](dbm_t& z) {
+             z.convexUnion(makeZone(3, {{1, 0, dbm::rawWeak(9)}}));
+         }},
+        {"intersect",
+         [](dbm_t& z) {
+             z.intersect(makeZone(3, {{2, 0, dbm::rawWeak(2)}}));
+         }},
         {"setZero", [](dbm_t& z) { z.setZero(); }},
         {"setInit", [](dbm_t& z) { z.setInit(); }},
     };
@@ -96,11 +105,14 @@ TEST(ZoneCopyOnWrite, ChangingOneSharerLeavesTheOtherIntact)
 TEST(ZoneCopyOnWrite, NoChangeKeepsTheBodyShared)
 {
     const dbm_t other = makeZone(3, {{1, 0, dbm::rawWeak(3)}, {2, 0, dbm::rawWeak(3)}});
-    dbm_t equalClocks = makeZone(3, {{1, 2, dbm::rawWeak(0)}, {2, 1, dbm::rawWeak(0)}, {1, 0, dbm::rawWeak(3)}});
+    dbm_t equalClocks =
+        makeZone(3, {{1, 2, dbm::rawWeak(0)}, {2, 1, dbm::rawWeak(0)}, {1, 0, dbm::rawWeak(3)}});
     const std::vector<std::pair<NamedOp, dbm_t>> cases = {
         {{"up on unbounded", [](dbm_t& z) { z.up(); }}, makeZone(3, {{0, 1, dbm::rawWeak(-2)}})},
-        {{"implied constrain", [](dbm_t& z) { EXPECT_TRUE(z.constrain(1, 0, dbm::rawWeak(7))); }}, sampleZone()},
-        {{"implied constrainN", [](dbm_t& z) {
+        {{"implied constrain", [](dbm_t& z) { EXPECT_TRUE(z.constrain(1, 0, dbm::rawWeak(7))); }},
+         sampleZone()},
+        {{"implied constrainN",
+          [](dbm_t& z) {
               dbm::ClockConstraint c[] = {{1, 0, dbm::rawWeak(3)}, {2, 0, dbm::rawWeak(6)}};
               EXPECT_TRUE(z.constrainN(c, 2));
           }},
@@ -110,25 +122,35 @@ TEST(ZoneCopyOnWrite, NoChangeKeepsTheBodyShared)
         {{"copy of equal clocks", [](dbm_t& z) { z.copyClock(2, 1); }}, equalClocks},
         {{"updateValue to current value", [](dbm_t& z) { z.updateValue(1, 2); }},
          makeZone(3, {{1, 0, dbm::rawWeak(2)}, {0, 1, dbm::rawWeak(-2)}})},
-        {{"freeUpper of free clock", [](dbm_t& z) { z.freeUpper(2); }}, makeZone(3, {{0, 2, dbm::rawWeak(-1)}})},
+        {{"freeUpper of free clock", [](dbm_t& z) { z.freeUpper(2); }},
+         makeZone(3, {{0, 2, dbm::rawWeak(-1)}})},
         {{"down of a past-closed zone", [](dbm_t& z) { z.down(); }}, makeZone(3, {{1, 0, dbm::rawWeak(3)}})},
-        {{"weakenAll without strict bounds", [](dbm_t& z) { z.weakenAll(); }}, makeZone(3, {{1, 0, dbm::rawWeak(3)}})},
+        {{"weakenAll without strict bounds", [](dbm_t& z) { z.weakenAll(); }},
+         makeZone(3, {{1, 0, dbm::rawWeak(3)}})},
         {{"weakenRow of a strictness implied through y", [](dbm_t& z) { z.weakenRow(1); }},
          makeZone(3, {{2, 0, dbm::rawStrict(3)}, {1, 2, dbm::rawWeak(0)}})},
         {{"weakenColumn of a strictness implied through y", [](dbm_t& z) { z.weakenColumn(1); }},
          makeZone(3, {{0, 2, dbm::rawStrict(-1)}, {2, 1, dbm::rawWeak(0)}})},
         {{"assignSum already holding", [](dbm_t& z) { z.assignSum(2, 1, 3); }},
          makeZone(3, {{2, 1, dbm::rawWeak(3)}, {1, 2, dbm::rawWeak(-3)}})},
-        {{"freeLower of a clock without lower bounds", [](dbm_t& z) { z.freeLower(2); }}, makeZone(3, {{1, 0, dbm::rawWeak(3)}})},
-        {{"freeClock of a free clock", [](dbm_t& z) { z.freeClock(2); }}, makeZone(3, {{1, 0, dbm::rawWeak(3)}})},
-        {{"freeAllUpper without upper bounds", [](dbm_t& z) { z.freeAllUpper(); }}, makeZone(3, {{0, 1, dbm::rawWeak(-2)}})},
+        {{"freeLower of a clock without lower bounds", [](dbm_t& z) { z.freeLower(2); }},
+         makeZone(3, {{1, 0, dbm::rawWeak(3)}})},
+        {{"freeClock of a free clock", [](dbm_t& z) { z.freeClock(2); }},
+         makeZone(3, {{1, 0, dbm::rawWeak(3)}})},
+        {{"freeAllUpper without upper bounds", [](dbm_t& z) { z.freeAllUpper(); }},
+         makeZone(3, {{0, 1, dbm::rawWeak(-2)}})},
         {{"freeAllLower without lower bounds", [](dbm_t& z) { z.freeAllLower(); }},
          makeZone(3, {{1, 0, dbm::rawWeak(3)}, {2, 0, dbm::rawWeak(3)}})},
         {{"convexUnion with a subset", [&other](dbm_t& z) { z.convexUnion(other); }},
          makeZone(3, {{1, 0, dbm::rawWeak(5)}, {2, 0, dbm::rawWeak(5)}})},
-        {{"intersect with a superset", [](dbm_t& z) { z.intersect(makeZone(3, {{1, 0, dbm::rawWeak(8)}})); }}, sampleZone()},
+        {{"intersect with a superset",
+          [](dbm_t& z) {
+              z.intersect(makeZone(3, {{1, 0, dbm::rawWeak(8)}}));
+          }},
+         sampleZone()},
         {{"setInit of the initial zone", [](dbm_t& z) { z.setInit(); }}, makeZone(3, {})},
-        {{"copyFrom the same matrix", [](dbm_t& z) {
+        {{"copyFrom the same matrix",
+          [](dbm_t& z) {
               auto m = snapshot(z);
               z.copyFrom(m.data(), 3);
           }},
@@ -159,7 +181,8 @@ TEST(ZoneCopyOnWrite, EmptyResultFoundBeforeAnyCopy)
     const std::vector<NamedOp> ops = {
         {"constrain", [](dbm_t& z) { EXPECT_FALSE(z.constrain(0, 1, dbm::rawWeak(-4))); }},
         {"constrainClock", [](dbm_t& z) { EXPECT_FALSE(z.constrainClock(1, 5)); }},
-        {"constrainN", [](dbm_t& z) {
+        {"constrainN",
+         [](dbm_t& z) {
              dbm::ClockConstraint c[] = {{2, 0, dbm::rawWeak(1)}, {0, 1, dbm::rawStrict(-3)}};
              EXPECT_FALSE(z.constrainN(c, 2));
          }},
@@ -257,7 +280,8 @@ TEST(ZoneHandle, TextForm)
     EXPECT_EQ(z.toString(names), "(x==3 && y<5)");
     EXPECT_EQ(makeZone(3, {}).toString(names), "true");
     EXPECT_EQ(dbm_t(3).toString(names), "false");
-    dbm_t diff = makeZone(3, {{1, 2, dbm::rawStrict(0)}, {2, 0, dbm::rawWeak(4)}, {0, 1, dbm::rawStrict(-1)}});
+    dbm_t diff =
+        makeZone(3, {{1, 2, dbm::rawStrict(0)}, {2, 0, dbm::rawWeak(4)}, {0, 1, dbm::rawStrict(-1)}});
     EXPECT_EQ(diff.toString(names), "(1<x && x<y && y<=4)");
 }
 

@@ -30,8 +30,7 @@ std::vector<int32_t> threeInOneBucket()
     for (int32_t c = 0;; ++c) {
         auto& members = buckets[bucketOf(upperBoundZone(c))];
         members.push_back(c);
-        if (members.size() == 3)
-            return members;
+        if (members.size() == 3) return members;
     }
 }
 
@@ -54,8 +53,7 @@ TEST(Library, ReadyDuringStaticInitialisation)
 // Runs first, while the free-list table still has its initial 16 entries.
 TEST(BodyPool, RecyclingBeyondTheTableGrowsIt)
 {
-    if (dbm::DBMPool::tableSize() != 16)
-        GTEST_SKIP() << "table already grown";
+    if (dbm::DBMPool::tableSize() != 16) GTEST_SKIP() << "table already grown";
     dbm::DBMBody* block = dbm::DBMBody::create(20);
     dbm::DBMBody::recycle(block);
     EXPECT_EQ(dbm::DBMPool::tableSize(), 28u);
@@ -136,7 +134,8 @@ TEST(InternTable, RemovalFromEveryChainPosition)
             alive[victim] = false;
             for (int k = 0; k < 3; ++k) {
                 if (alive[k]) {
-                    EXPECT_TRUE(dbm::InternTable::isFound(reinterpret_cast<const dbm::DBMBody*>(zones[k].getMatrix()) - 1));
+                    EXPECT_TRUE(dbm::InternTable::isFound(
+                        reinterpret_cast<const dbm::DBMBody*>(zones[k].getMatrix()) - 1));
                 }
             }
             EXPECT_EQ(dbm::InternTable::entryCount(), entries + std::count(alive.begin(), alive.end(), true));
@@ -175,8 +174,7 @@ TEST(FedPools, SecondChunkOnlyWhenTheFirstIsUsedUp)
     dbm::ChunkPool& bodies = dbm::FedPool::bodies();
     size_t chunks = bodies.chunkCount();
     std::vector<dbm::fed_t> feds;
-    while (bodies.chunkCount() == chunks)
-        feds.emplace_back(3);
+    while (bodies.chunkCount() == chunks) feds.emplace_back(3);
     ASSERT_LE(feds.size(), 201u);
     feds.pop_back();
     feds.emplace_back(3);  // reuses the record just freed

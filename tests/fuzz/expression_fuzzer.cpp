@@ -25,7 +25,7 @@ void parseExpressionList(const char* text, VELK::TimedAutomataSystem& system, bo
     }
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -39,13 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fuzz::rejectUpload(input.newSyntax());
     }
     if ((input.mode() & 1) == 0) {
-        fuzz::guardEntry("parseExpression", [&] {
-            VELK::parseExpression(input.text(), &system, input.newSyntax());
-        });
+        fuzz::guardEntry("parseExpression",
+                         [&] { VELK::parseExpression(input.text(), &system, input.newSyntax()); });
     } else {
-        fuzz::guardEntry("parseModelFragment (expression list)", [&] {
-            parseExpressionList(input.text(), system, input.newSyntax());
-        });
+        fuzz::guardEntry("parseModelFragment (expression list)",
+                         [&] { parseExpressionList(input.text(), system, input.newSyntax()); });
     }
     fuzz::checkDiagnostics(system);
     return 0;

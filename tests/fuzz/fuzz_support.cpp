@@ -14,8 +14,7 @@
 
 namespace fuzz {
 
-Input::Input(const uint8_t* data, size_t size)
-    : hasSelector(size > 0), selector(size > 0 ? data[0] : 0)
+Input::Input(const uint8_t* data, size_t size) : hasSelector(size > 0), selector(size > 0 ? data[0] : 0)
 {
     if (size > 1) {
         const uint8_t* end = std::find(data + 1, data + size, 0);
@@ -29,8 +28,8 @@ std::string typeName(const std::exception& escaped)
 {
     const char* mangled = typeid(escaped).name();
     int status = 0;
-    std::unique_ptr<char, void (*)(void*)> readable(
-        abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+    std::unique_ptr<char, void (*)(void*)> readable(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
+                                                    std::free);
     return status == 0 && readable ? readable.get() : mangled;
 }
 
@@ -45,8 +44,7 @@ std::string typeName(const std::exception& escaped)
 // its line, on the unsigned position scale.
 int64_t columnOf(int32_t position, const VELK::position_t& line)
 {
-    return static_cast<int64_t>(static_cast<uint32_t>(position)) -
-           static_cast<int64_t>(line.position);
+    return static_cast<int64_t>(static_cast<uint32_t>(position)) - static_cast<int64_t>(line.position);
 }
 
 void checkDiagnostic(const VELK::error_t& diagnostic, const char* kind)
@@ -65,15 +63,14 @@ void checkDiagnostic(const VELK::error_t& diagnostic, const char* kind)
     }
 }
 
-} // namespace
+}  // namespace
 
 void reportEscape(const char* entry, const std::exception* escaped)
 {
     if (escaped == nullptr) {
         fail(std::string(entry) + " let an exception of unknown type escape");
     }
-    fail(std::string(entry) + " let an exception escape: " + typeName(*escaped) + ": " +
-         escaped->what());
+    fail(std::string(entry) + " let an exception escape: " + typeName(*escaped) + ": " + escaped->what());
 }
 
 void checkDiagnostics(const VELK::TimedAutomataSystem& system)
@@ -155,4 +152,4 @@ void rejectUpload(bool newSyntax)
     }
 }
 
-} // namespace fuzz
+}  // namespace fuzz

@@ -70,6 +70,6 @@ void loadFixedModel(VELK::TimedAutomataSystem& system, bool newSyntax);
 /// that earlier model must not suffer from it.
 void rejectUpload(bool newSyntax);
 
-} // namespace fuzz
+}  // namespace fuzz
 
 #endif

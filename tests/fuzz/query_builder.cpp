@@ -10,10 +10,7 @@
 
 namespace fuzz {
 
-QueryBuilder::QueryBuilder(VELK::TimedAutomataSystem* system)
-    : StatementBuilder(system), checker(system)
-{
-}
+QueryBuilder::QueryBuilder(VELK::TimedAutomataSystem* system) : StatementBuilder(system), checker(system) {}
 
 QueryBuilder::~QueryBuilder()
 {
@@ -77,4 +74,4 @@ bool QueryBuilder::addFunction(VELK::type_t, const char*)
     throw VELK::TypeException("Functions currently not supported in SSQL query");
 }
 
-} // namespace fuzz
+}  // namespace fuzz

@@ -36,11 +36,11 @@ public:
 private:
     VELK::TypeChecker checker;
     std::vector<VELK::expression_t> properties;
-    // The open state-set query blocks, innermost last; each is also on the statement
-    // builder's block stack, so that the query's statements are appended to it.
+    /// The open state-set query blocks, innermost last; each is also on the statement
+    /// builder's block stack, so that the query's statements are appended to it.
     std::vector<std::unique_ptr<VELK::BlockStatement>> stateQueries;
 };
 
-} // namespace fuzz
+}  // namespace fuzz
 
 #endif

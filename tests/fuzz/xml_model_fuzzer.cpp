@@ -16,9 +16,12 @@ namespace {
 bool isStructuralFault(const std::exception& escaped)
 {
     static const char* const messages[] = {
-        "Missing nta element",          "Unknown tag in XML file",
-        "Invalid nesting in XML document", "Unexpected end of XML document",
-        "Missing source element",       "Missing target element",
+        "Missing nta element",
+        "Unknown tag in XML file",
+        "Invalid nesting in XML document",
+        "Unexpected end of XML document",
+        "Missing source element",
+        "Missing target element",
         "Missing reference",
     };
     if (typeid(escaped) != typeid(std::runtime_error)) {
@@ -32,7 +35,7 @@ bool isStructuralFault(const std::exception& escaped)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

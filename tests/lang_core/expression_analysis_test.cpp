@@ -7,85 +7,84 @@
 using namespace VELK;
 using namespace VELK::ExprKind;
 
-namespace
+namespace {
+const source_range_t at(0, 1);
+
+class Analysis : public ::testing::Test
 {
-    const source_range_t at(0, 1);
+protected:
+    frame_t frame = frame_t::createFrame();
+    const type_t intType = type_t::makeLeaf(TypeKind::INT);
+    symbol_t x = frame.addSymbol("x", intType);
+    symbol_t y = frame.addSymbol("y", intType);
+    symbol_t i = frame.addSymbol("i", intType);
+    symbol_t a = frame.addSymbol("a", intType);
+    symbol_t b = frame.addSymbol("b", intType);
+    symbol_t c = frame.addSymbol("c", type_t::makeLeaf(TypeKind::BOOL));
+    symbol_t g = frame.addSymbol("g", intType);
+    symbol_t h = frame.addSymbol("h", intType);
+    function_effects_t effects;
+    symbol_t f;
 
-    class Analysis : public ::testing::Test
+    void SetUp() override
     {
-    protected:
-        frame_t frame = frame_t::createFrame();
-        const type_t intType = type_t::makeLeaf(TypeKind::INT);
-        symbol_t x = frame.addSymbol("x", intType);
-        symbol_t y = frame.addSymbol("y", intType);
-        symbol_t i = frame.addSymbol("i", intType);
-        symbol_t a = frame.addSymbol("a", intType);
-        symbol_t b = frame.addSymbol("b", intType);
-        symbol_t c = frame.addSymbol("c", type_t::makeLeaf(TypeKind::BOOL));
-        symbol_t g = frame.addSymbol("g", intType);
-        symbol_t h = frame.addSymbol("h", intType);
-        function_effects_t effects;
-        symbol_t f;
+        // f(ref int p, int q) writes g and reads h.
+        const type_t signature = type_t::createFunction(
+            intType, {type_t::createPrefix(intType, TypeKind::REF, at), intType}, {"p", "q"}, at);
+        f = frame.addSymbol("f", signature, &effects);
+        effects.uid = f;
+        effects.changes = {g};
+        effects.depends = {h};
+    }
 
-        void SetUp() override
-        {
-            // f(ref int p, int q) writes g and reads h.
-            const type_t signature = type_t::createFunction(
-                intType, {type_t::createPrefix(intType, TypeKind::REF, at), intType}, {"p", "q"}, at);
-            f = frame.addSymbol("f", signature, &effects);
-            effects.uid = f;
-            effects.changes = {g};
-            effects.depends = {h};
-        }
+    expression_t id(const symbol_t& s) const { return expression_t::createIdentifier(s, at); }
+    static expression_t nat(int v) { return expression_t::createConstant(v, at); }
+    static expression_t binary(int kind, const expression_t& l, const expression_t& r)
+    {
+        return expression_t::createBinary(kind, l, r, at);
+    }
+    static expression_t unary(int kind, const expression_t& e)
+    {
+        return expression_t::createUnary(kind, e, at);
+    }
+    expression_t call(const symbol_t& callee, const std::vector<expression_t>& args) const
+    {
+        std::vector<expression_t> subs{id(callee)};
+        subs.insert(subs.end(), args.begin(), args.end());
+        return expression_t::createNary(CALL, subs, at);
+    }
 
-        expression_t id(const symbol_t& s) const { return expression_t::createIdentifier(s, at); }
-        static expression_t nat(int v) { return expression_t::createConstant(v, at); }
-        static expression_t binary(int kind, const expression_t& l, const expression_t& r)
-        {
-            return expression_t::createBinary(kind, l, r, at);
+    static std::string names(const std::set<symbol_t>& symbols)
+    {
+        std::set<std::string> sorted;
+        for (const symbol_t& s : symbols) {
+            sorted.insert(s.getName());
         }
-        static expression_t unary(int kind, const expression_t& e)
-        {
-            return expression_t::createUnary(kind, e, at);
+        std::string text;
+        for (const std::string& name : sorted) {
+            text += (text.empty() ? "" : ",") + name;
         }
-        expression_t call(const symbol_t& callee, const std::vector<expression_t>& args) const
-        {
-            std::vector<expression_t> subs{id(callee)};
-            subs.insert(subs.end(), args.begin(), args.end());
-            return expression_t::createNary(CALL, subs, at);
-        }
-
-        static std::string names(const std::set<symbol_t>& symbols)
-        {
-            std::set<std::string> sorted;
-            for (const symbol_t& s : symbols) {
-                sorted.insert(s.getName());
-            }
-            std::string text;
-            for (const std::string& name : sorted) {
-                text += (text.empty() ? "" : ",") + name;
-            }
-            return text;
-        }
-        static std::string written(const expression_t& e)
-        {
-            std::set<symbol_t> symbols;
-            e.collectWrittenSymbols(symbols);
-            return names(symbols);
-        }
-        static std::string read(const expression_t& e)
-        {
-            std::set<symbol_t> symbols;
-            e.collectReadSymbols(symbols);
-            return names(symbols);
-        }
-        static std::string lvalues(const expression_t& e)
-        {
-            std::set<symbol_t> symbols;
-            e.collectLvalueSymbols(symbols);
-            return names(symbols);
-        }
-    };
+        return text;
+    }
+    static std::string written(const expression_t& e)
+    {
+        std::set<symbol_t> symbols;
+        e.collectWrittenSymbols(symbols);
+        return names(symbols);
+    }
+    static std::string read(const expression_t& e)
+    {
+        std::set<symbol_t> symbols;
+        e.collectReadSymbols(symbols);
+        return names(symbols);
+    }
+    static std::string lvalues(const expression_t& e)
+    {
+        std::set<symbol_t> symbols;
+        e.collectLvalueSymbols(symbols);
+        return names(symbols);
+    }
+};
 }
 
 TEST_F(Analysis, ReadWrittenAndDesignatedSymbols)
@@ -145,8 +144,8 @@ TEST_F(Analysis, CallsWithReferenceParameters)
 
 TEST_F(Analysis, ConstantReferenceParametersAreNotWritten)
 {
-    const type_t constRef = type_t::createPrefix(
-        type_t::createPrefix(intType, TypeKind::CONST, at), TypeKind::REF, at);
+    const type_t constRef =
+        type_t::createPrefix(type_t::createPrefix(intType, TypeKind::CONST, at), TypeKind::REF, at);
     function_effects_t pure;
     const symbol_t k = frame.addSymbol("k", type_t::createFunction(intType, {constRef}, {"p"}, at), &pure);
     pure.uid = k;
@@ -194,9 +193,9 @@ TEST_F(Analysis, StructuralEquality)
     EXPECT_FALSE(expression_t().equal(x1));
     EXPECT_TRUE(expression_t().equal(expression_t()));
 
-    const expression_t typed = expression_t::createBinary(
-        PLUS, id(x), expression_t::createConstant(1, source_range_t(7, 8)), source_range_t(5, 9),
-        type_t::makeLeaf(TypeKind::BOOL));
+    const expression_t typed =
+        expression_t::createBinary(PLUS, id(x), expression_t::createConstant(1, source_range_t(7, 8)),
+                                   source_range_t(5, 9), type_t::makeLeaf(TypeKind::BOOL));
     EXPECT_TRUE(x1.equal(typed));  // types and source ranges are not compared
     EXPECT_FALSE(expression_t::createSync(id(x), 1, at).equal(expression_t::createSync(id(x), 0, at)));
 }
@@ -239,8 +238,8 @@ TEST_F(Analysis, SubstitutionCopiesInnerNodesAndSharesLeaves)
     EXPECT_TRUE(replaced.get(0).get(0) == yLeaf);
 
     // Leaves and empty lists are returned themselves.
-    for (const expression_t& e : {three, yLeaf, expression_t::createDeadlock(at),
-                                  expression_t::createNary(LIST, {}, at)}) {
+    for (const expression_t& e :
+         {three, yLeaf, expression_t::createDeadlock(at), expression_t::createNary(LIST, {}, at)}) {
         EXPECT_TRUE(e.subst(x, nat(9)) == e);
     }
     EXPECT_TRUE(expression_t().subst(x, three).empty());

@@ -6,9 +6,8 @@
 
 using namespace VELK;
 
-namespace
-{
-    const source_range_t here(3, 9);
+namespace {
+const source_range_t here(3, 9);
 }
 
 TEST(ExpressionFactories, LeavesCarryTheirTypes)
@@ -77,7 +76,8 @@ TEST(ExpressionFactories, SizeFollowsTheKindTable)
 TEST(ExpressionFactories, MissingSlotsAreNeverRead)
 {
     const expression_t bare(ExprKind::PLUS, here);
-    const expression_t one = expression_t::createUnary(ExprKind::MINUS, expression_t::createConstant(1, here), here);
+    const expression_t one =
+        expression_t::createUnary(ExprKind::MINUS, expression_t::createConstant(1, here), here);
     for (const expression_t& e : {bare, one}) {
         EXPECT_EQ(2, e.getSize());
         EXPECT_TRUE(e.get(1).empty());

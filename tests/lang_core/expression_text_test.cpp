@@ -11,43 +11,38 @@
 using namespace VELK;
 using namespace VELK::ExprKind;
 
-namespace
+namespace {
+const source_range_t at(0, 0);
+
+class ExpressionText : public ::testing::Test
 {
-    const source_range_t at(0, 0);
+protected:
+    frame_t frame = frame_t::createFrame();
+    const type_t intType = type_t::makeLeaf(TypeKind::INT);
 
-    class ExpressionText : public ::testing::Test
+    expression_t id(const std::string& name)
     {
-    protected:
-        frame_t frame = frame_t::createFrame();
-        const type_t intType = type_t::makeLeaf(TypeKind::INT);
-
-        expression_t id(const std::string& name)
-        {
-            symbol_t s;
-            if (!frame.resolve(name, s)) {
-                s = frame.addSymbol(name, intType);
-            }
-            return expression_t::createIdentifier(s, at);
+        symbol_t s;
+        if (!frame.resolve(name, s)) {
+            s = frame.addSymbol(name, intType);
         }
-        static expression_t nat(int v) { return expression_t::createConstant(v, at); }
-        static expression_t un(int kind, const expression_t& e)
-        {
-            return expression_t::createUnary(kind, e, at);
-        }
-        static expression_t bin(int kind, const expression_t& l, const expression_t& r)
-        {
-            return expression_t::createBinary(kind, l, r, at);
-        }
-        static expression_t ter(int kind, const expression_t& a, const expression_t& b,
-                                const expression_t& c)
-        {
-            return expression_t::createTernary(kind, a, b, c, at);
-        }
-        static expression_t nary(int kind, const std::vector<expression_t>& subs)
-        {
-            return expression_t::createNary(kind, subs, at);
-        }
-    };
+        return expression_t::createIdentifier(s, at);
+    }
+    static expression_t nat(int v) { return expression_t::createConstant(v, at); }
+    static expression_t un(int kind, const expression_t& e) { return expression_t::createUnary(kind, e, at); }
+    static expression_t bin(int kind, const expression_t& l, const expression_t& r)
+    {
+        return expression_t::createBinary(kind, l, r, at);
+    }
+    static expression_t ter(int kind, const expression_t& a, const expression_t& b, const expression_t& c)
+    {
+        return expression_t::createTernary(kind, a, b, c, at);
+    }
+    static expression_t nary(int kind, const std::vector<expression_t>& subs)
+    {
+        return expression_t::createNary(kind, subs, at);
+    }
+};
 }
 
 TEST_F(ExpressionText, FewestParentheses)
@@ -101,7 +96,8 @@ TEST_F(ExpressionText, FewestParentheses)
         {expression_t::createDot(sid, 1, at), "s.y"},
         {expression_t::createDot(sid, 2, at), ""},  // no such field: nothing is written
         {bin(ASSIGN, expression_t::createDot(bin(ARRAY, id("a"), id("i")), 0, at), nat(3)), " = 3"},
-        {bin(FORALL, kid, bin(GT, bin(ARRAY, id("a"), kid), nat(0))), "forall (k:(range (int) \"0\" \"3\")) a[k] > 0"},
+        {bin(FORALL, kid, bin(GT, bin(ARRAY, id("a"), kid), nat(0))),
+         "forall (k:(range (int) \"0\" \"3\")) a[k] > 0"},
         {bin(EXISTS, kid, id("p")), "exists (k:(range (int) \"0\" \"3\")) p"},
         {nat(-5), "-5"},
         {nat(INT_MIN), "-2147483648"},
@@ -205,7 +201,8 @@ TEST(TypeText, KindsAndEntries)
         {type_t::makeLeaf(TypeKind::UNKNOWN), "(unknown)"},
         {intType, "(int)"},
         {type_t::createRange(intType, expression_t::createConstant(0, at),
-                             expression_t::createConstant(4, at), at), "(range (int) \"0\" \"4\")"},
+                             expression_t::createConstant(4, at), at),
+         "(range (int) \"0\" \"4\")"},
         {type_t::createRecord({intType}, {"x"}, at), "(struct x:(int))"},
         {type_t::createPrefix(intType, TypeKind::CONST), "(const (int))"},
         {type_t::makeLeaf(TypeKind::RATEINVARIANT), "(type(610))"},

@@ -6,17 +6,16 @@
 
 using namespace VELK;
 
-namespace
-{
-    const type_t intType = type_t::makeLeaf(TypeKind::INT);
+namespace {
+const type_t intType = type_t::makeLeaf(TypeKind::INT);
 
-    class Frames : public ::testing::Test
-    {
-    protected:
-        frame_t global = frame_t::createFrame();
-        frame_t local = frame_t::createFrame(global);
-        frame_t block = frame_t::createFrame(local);
-    };
+class Frames : public ::testing::Test
+{
+protected:
+    frame_t global = frame_t::createFrame();
+    frame_t local = frame_t::createFrame(global);
+    frame_t block = frame_t::createFrame(local);
+};
 }
 
 TEST_F(Frames, TheNewestSymbolOfANameWins)

@@ -6,14 +6,13 @@
 
 using namespace VELK;
 
-namespace
-{
-    const source_range_t here(1, 2);
+namespace {
+const source_range_t here(1, 2);
 
-    expression_t plus(const expression_t& a, const expression_t& b)
-    {
-        return expression_t::createBinary(ExprKind::PLUS, a, b, here);
-    }
+expression_t plus(const expression_t& a, const expression_t& b)
+{
+    return expression_t::createBinary(ExprKind::PLUS, a, b, here);
+}
 }
 
 TEST(Handles, CopiesShareOneNode)
@@ -34,8 +33,8 @@ TEST(Handles, SelfAssignmentKeepsTheRecord)
 {
     frame_t frame = frame_t::createFrame();
     symbol_t symbol = frame.addSymbol("x", type_t::makeLeaf(TypeKind::INT));
-    expression_t expression = plus(expression_t::createIdentifier(symbol, here),
-                                   expression_t::createConstant(2, here));
+    expression_t expression =
+        plus(expression_t::createIdentifier(symbol, here), expression_t::createConstant(2, here));
     type_t type = type_t::createPrefix(type_t::makeLeaf(TypeKind::INT), TypeKind::CONST);
 
     // Through aliases so the compiler sees no self-assignment to warn about.
@@ -56,8 +55,7 @@ TEST(Handles, SelfAssignmentKeepsTheRecord)
 
 TEST(Handles, ReleasingATreeKeepsASharedSubExpressionAlive)
 {
-    expression_t shared = plus(expression_t::createConstant(1, here),
-                               expression_t::createConstant(2, here));
+    expression_t shared = plus(expression_t::createConstant(1, here), expression_t::createConstant(2, here));
     {
         expression_t tree = plus(shared, plus(shared, expression_t::createConstant(3, here)));
         EXPECT_EQ("1 + 2 + (1 + 2 + 3)", tree.toString());

@@ -9,23 +9,22 @@
 
 using namespace VELK;
 
-namespace
+namespace {
+const source_range_t here(1, 2);
+
+expression_t one() { return expression_t::createConstant(1, here); }
+
+// 1 + 1 + ... + 1 with the given number of additions, built as the parser builds a
+// left-associative chain; every right operand is the same shared constant.
+expression_t leftChain(int additions)
 {
-    const source_range_t here(1, 2);
-
-    expression_t one() { return expression_t::createConstant(1, here); }
-
-    // 1 + 1 + ... + 1 with the given number of additions, built as the parser builds a
-    // left-associative chain; every right operand is the same shared constant.
-    expression_t leftChain(int additions)
-    {
-        const expression_t constant = one();
-        expression_t chain = constant;
-        for (int i = 0; i < additions; ++i) {
-            chain = expression_t::createBinary(ExprKind::PLUS, chain, constant, here);
-        }
-        return chain;
+    const expression_t constant = one();
+    expression_t chain = constant;
+    for (int i = 0; i < additions; ++i) {
+        chain = expression_t::createBinary(ExprKind::PLUS, chain, constant, here);
     }
+    return chain;
+}
 }
 
 TEST(NodeDepth, CountsSubExpressionsTypesAndBounds)
@@ -56,16 +55,16 @@ TEST(NodeDepth, CopiesKeepOrRecomputeTheirDepth)
 {
     frame_t frame = frame_t::createFrame();
     const symbol_t v = frame.addSymbol("v", type_t::makeLeaf(TypeKind::INT));
-    const expression_t shallow = expression_t::createBinary(
-        ExprKind::MULT, expression_t::createIdentifier(v, here), one(), here);
+    const expression_t shallow =
+        expression_t::createBinary(ExprKind::MULT, expression_t::createIdentifier(v, here), one(), here);
     ASSERT_EQ(3, shallow.getDepth());
 
     EXPECT_EQ(3, shallow.clone().getDepth());
     const expression_t substituted = shallow.subst(v, leftChain(20));
     EXPECT_EQ(23, substituted.getDepth());
 
-    const type_t bounded = type_t::createRange(type_t::makeLeaf(TypeKind::INT), one(),
-                                               expression_t::createIdentifier(v, here));
+    const type_t bounded =
+        type_t::createRange(type_t::makeLeaf(TypeKind::INT), one(), expression_t::createIdentifier(v, here));
     EXPECT_EQ(4, bounded.getDepth());
     EXPECT_EQ(24, bounded.substitute(v, leftChain(20)).getDepth());
 }

@@ -15,23 +15,21 @@ using namespace VELK;
 using namespace fixture;
 using checkerfixture::CheckerModel;
 
-namespace
+namespace {
+const int levels = 64;
+
+// t0 = leaf; t(k+1) = struct { t(k) a; t(k) b; }, each level named as a typedef names it.
+type_t nested(const type_t& leaf, int depth = levels)
 {
-    const int levels = 64;
-
-    // t0 = leaf; t(k+1) = struct { t(k) a; t(k) b; }, each level named as a typedef names it.
-    type_t nested(const type_t& leaf, int depth = levels)
-    {
-        type_t type = type_t::createLabel(leaf, "t0");
-        for (int k = 1; k <= depth; ++k) {
-            type = type_t::createLabel(type_t::createRecord({type, type}, {"a", "b"}),
-                                       "t" + std::to_string(k));
-        }
-        return type;
+    type_t type = type_t::createLabel(leaf, "t0");
+    for (int k = 1; k <= depth; ++k) {
+        type = type_t::createLabel(type_t::createRecord({type, type}, {"a", "b"}), "t" + std::to_string(k));
     }
+    return type;
+}
 
-    // The struct node below the label of one level.
-    type_t record(const type_t& level) { return level[0]; }
+// The struct node below the label of one level.
+type_t record(const type_t& level) { return level[0]; }
 }
 
 TEST(SharedTypes, PredicatesAnswerOnce)

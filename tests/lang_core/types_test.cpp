@@ -11,54 +11,50 @@
 
 using namespace VELK;
 
-namespace
+namespace {
+const source_range_t at(10, 20);
+
+type_t leaf(int kind) { return type_t::makeLeaf(kind, at); }
+
+type_t prefix(int kind, const type_t& t) { return type_t::createPrefix(t, kind, at); }
+
+type_t range(int lower, int upper)
 {
-    const source_range_t at(10, 20);
+    return type_t::createRange(leaf(TypeKind::INT), expression_t::createConstant(lower, at),
+                               expression_t::createConstant(upper, at), at);
+}
 
-    type_t leaf(int kind) { return type_t::makeLeaf(kind, at); }
+type_t record(const std::vector<type_t>& fields, const std::vector<std::string>& names)
+{
+    return type_t::createRecord(fields, names, at);
+}
 
-    type_t prefix(int kind, const type_t& t) { return type_t::createPrefix(t, kind, at); }
+type_t array(const type_t& element, const type_t& size) { return type_t::createArray(element, size, at); }
 
-    type_t range(int lower, int upper)
-    {
-        return type_t::createRange(leaf(TypeKind::INT), expression_t::createConstant(lower, at),
-                                   expression_t::createConstant(upper, at), at);
+std::string yes(bool b) { return b ? "yes" : "no"; }
+
+// The answer of one unwrapping accessor, as text.
+std::string query(const type_t& t, const std::string& accessor)
+{
+    using namespace TypeKind;
+    if (accessor == "isKind(int)") return yes(t.isKind(INT));
+    if (accessor == "isKind(range)") return yes(t.isKind(RANGE));
+    if (accessor == "isKind(array)") return yes(t.isKind(TypeKind::ARRAY));
+    if (accessor == "isKind(ref)") return yes(t.isKind(REF));
+    if (accessor == "stripPrefixes") return t.stripPrefixes().toString();
+    if (accessor == "elementType") return t.elementType().toString();
+    if (accessor == "getFieldCount") return std::to_string(t.getFieldCount());
+    if (accessor == "getLabel(1)") return t.getLabel(1);
+    if (accessor == "getArraySize") return t.getArraySize().toString();
+    if (accessor == "getRange") {
+        const auto bounds = t.getRange();
+        return bounds.first.toString() + ".." + bounds.second.toString();
     }
-
-    type_t record(const std::vector<type_t>& fields, const std::vector<std::string>& names)
-    {
-        return type_t::createRecord(fields, names, at);
-    }
-
-    type_t array(const type_t& element, const type_t& size)
-    {
-        return type_t::createArray(element, size, at);
-    }
-
-    std::string yes(bool b) { return b ? "yes" : "no"; }
-
-    // The answer of one unwrapping accessor, as text.
-    std::string query(const type_t& t, const std::string& accessor)
-    {
-        using namespace TypeKind;
-        if (accessor == "isKind(int)") return yes(t.isKind(INT));
-        if (accessor == "isKind(range)") return yes(t.isKind(RANGE));
-        if (accessor == "isKind(array)") return yes(t.isKind(TypeKind::ARRAY));
-        if (accessor == "isKind(ref)") return yes(t.isKind(REF));
-        if (accessor == "stripPrefixes") return t.stripPrefixes().toString();
-        if (accessor == "elementType") return t.elementType().toString();
-        if (accessor == "getFieldCount") return std::to_string(t.getFieldCount());
-        if (accessor == "getLabel(1)") return t.getLabel(1);
-        if (accessor == "getArraySize") return t.getArraySize().toString();
-        if (accessor == "getRange") {
-            const auto bounds = t.getRange();
-            return bounds.first.toString() + ".." + bounds.second.toString();
-        }
-        if (accessor == "subType") return t.subType().toString();
-        if (accessor == "findField(b)") return std::to_string(t.findField("b"));
-        if (accessor == "findField(c)") return std::to_string(t.findField("c"));
-        throw std::logic_error("no accessor " + accessor);
-    }
+    if (accessor == "subType") return t.subType().toString();
+    if (accessor == "findField(b)") return std::to_string(t.findField("b"));
+    if (accessor == "findField(c)") return std::to_string(t.findField("c"));
+    throw std::logic_error("no accessor " + accessor);
+}
 }
 
 TEST(TypeUnwrapping, EachAccessorStopsByItsOwnRule)
@@ -87,12 +83,14 @@ TEST(TypeUnwrapping, EachAccessorStopsByItsOwnRule)
         {"const struct", prefix(TypeKind::CONST, ab), "findField(b)", "1"},
         {"labelled struct", type_t::createLabel(ab, "s", at), "stripPrefixes", "(struct a:(int) b:(int))"},
         {"urgent array", prefix(TypeKind::URGENT, array(intType, size)), "subType", "(urgent (int))"},
-        {"urgent array", prefix(TypeKind::URGENT, array(intType, size)), "getArraySize", "(range (int) \"0\" \"3\")"},
+        {"urgent array", prefix(TypeKind::URGENT, array(intType, size)), "getArraySize",
+         "(range (int) \"0\" \"3\")"},
         {"ref array", prefix(TypeKind::REF, array(intType, size)), "subType", "(int)"},
         {"ref array", prefix(TypeKind::REF, array(intType, size)), "isKind(array)", "yes"},
         {"ref array", prefix(TypeKind::REF, array(intType, size)), "isKind(ref)", "yes"},
         {"nested array", array(array(prefix(TypeKind::CONST, intType), size), size), "elementType", "(int)"},
-        {"nested array", array(array(intType, size), size), "stripPrefixes", "(array (array (int) (range (int) \"0\" \"3\")) (range (int) \"0\" \"3\"))"},
+        {"nested array", array(array(intType, size), size), "stripPrefixes",
+         "(array (array (int) (range (int) \"0\" \"3\")) (range (int) \"0\" \"3\"))"},
         {"array of range", array(range(5, 6), size), "isKind(range)", "no"},  // an array is a base
         {"array of range", array(range(5, 6), size), "getRange", "5..6"},     // getRange goes on
         {"array of range", array(range(5, 6), size), "isKind(int)", "no"},
@@ -139,8 +137,8 @@ TEST(TypeUnwrapping, TheEmptyHandleIsUnknown)
 TEST(TypeUnwrapping, AskingATypeWithoutRangeForItsRangeRaises)
 {
     const type_t intType = leaf(TypeKind::INT);
-    for (const type_t& t : {type_t(), intType, prefix(TypeKind::CONST, intType),
-                            record({intType}, {"a"}), prefix(TypeKind::CONST, type_t())}) {
+    for (const type_t& t : {type_t(), intType, prefix(TypeKind::CONST, intType), record({intType}, {"a"}),
+                            prefix(TypeKind::CONST, type_t())}) {
         SCOPED_TRACE(t.toString());
         EXPECT_THROW(t.getRange(), TypeException);
     }
@@ -157,12 +155,12 @@ TEST(TypeUnwrapping, EntryIndicesAreChecked)
 TEST(TypePredicates, PrefixKinds)
 {
     const type_t intType = leaf(TypeKind::INT);
-    for (int kind : std::initializer_list<int>{TypeKind::CONST, TypeKind::URGENT, TypeKind::COMMITTED, TypeKind::BROADCAST,
-                     TypeKind::META}) {
+    for (int kind : std::initializer_list<int>{TypeKind::CONST, TypeKind::URGENT, TypeKind::COMMITTED,
+                                               TypeKind::BROADCAST, TypeKind::META}) {
         EXPECT_TRUE(prefix(kind, intType).isPrefix()) << kind;
     }
-    for (int kind : std::initializer_list<int>{TypeKind::RANGE, TypeKind::LABEL, TypeKind::REF, TypeKind::STRUCT,
-                     TypeKind::INT, 653}) {
+    for (int kind : std::initializer_list<int>{TypeKind::RANGE, TypeKind::LABEL, TypeKind::REF,
+                                               TypeKind::STRUCT, TypeKind::INT, 653}) {
         EXPECT_FALSE(prefix(kind, intType).isPrefix()) << kind;
     }
 }
@@ -176,10 +174,14 @@ TEST(TypePredicates, TheFormulaLadder)
         bool invariant, guard, constraint, formula;
     };
     const Row rows[] = {
-        {INT, true, true, true, true},           {BOOL, true, true, true, true},
-        {INVARIANT, true, true, true, true},     {GUARD, false, true, true, true},
-        {CONSTRAINT, false, false, true, true},  {FORMULA, false, false, false, true},
-        {RATEINVARIANT, false, false, false, false}, {DIFF, false, false, false, false},
+        {INT, true, true, true, true},
+        {BOOL, true, true, true, true},
+        {INVARIANT, true, true, true, true},
+        {GUARD, false, true, true, true},
+        {CONSTRAINT, false, false, true, true},
+        {FORMULA, false, false, false, true},
+        {RATEINVARIANT, false, false, false, false},
+        {DIFF, false, false, false, false},
         {CLOCK, false, false, false, false},
     };
     for (const Row& row : rows) {
@@ -225,8 +227,7 @@ TEST(TypeCreators, EntriesOfTheComposedKinds)
 {
     using namespace TypeKind;
     const type_t intType = leaf(INT);
-    const type_t f = type_t::createFunction(leaf(VOID), {prefix(REF, intType), intType},
-                                            {"x", "y"}, at);
+    const type_t f = type_t::createFunction(leaf(VOID), {prefix(REF, intType), intType}, {"x", "y"}, at);
     EXPECT_EQ("(function (void) x:(ref (int)) y:(int))", f.toString());
 
     frame_t frame = frame_t::createFrame();
@@ -264,8 +265,9 @@ TEST(TypeCopies, SubstituteReplacesRangeBounds)
     const symbol_t n = frame.addSymbol("n", leaf(TypeKind::INT));
     const expression_t bound = expression_t::createBinary(
         ExprKind::MINUS, expression_t::createIdentifier(n, at), expression_t::createConstant(1, at), at);
-    const type_t t = prefix(TypeKind::CONST, type_t::createRange(
-        leaf(TypeKind::INT), expression_t::createConstant(0, at), bound, at));
+    const type_t t =
+        prefix(TypeKind::CONST,
+               type_t::createRange(leaf(TypeKind::INT), expression_t::createConstant(0, at), bound, at));
 
     const type_t copy = t.substitute(n, expression_t::createConstant(8, at));
     EXPECT_EQ("(const (range (int) \"0\" \"8 - 1\"))", copy.toString());

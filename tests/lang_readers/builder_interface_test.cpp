@@ -37,12 +37,10 @@ struct RefusalCase
     std::function<void(VELK::ParserBuilder&)> call;
 };
 
-std::ostream& operator<<(std::ostream& os, const RefusalCase& c)
-{
-    return os << c.message;
-}
+std::ostream& operator<<(std::ostream& os, const RefusalCase& c) { return os << c.message; }
 
-class Refusals : public testing::TestWithParam<RefusalCase> {};
+class Refusals : public testing::TestWithParam<RefusalCase>
+{};
 
 TEST_P(Refusals, ThrowNotSupportedWithTheOperationsText)
 {
@@ -57,34 +55,35 @@ TEST_P(Refusals, ThrowNotSupportedWithTheOperationsText)
 
 using B = VELK::ParserBuilder;
 
-INSTANTIATE_TEST_SUITE_P(Defaults, Refusals, testing::Values(
-    RefusalCase{"typeDuplicate is not supported", [](B& b) { b.typeDuplicate(); }},
-    RefusalCase{"typeInt is not supported", [](B& b) { b.typeInt(0); }},
-    RefusalCase{"structField is not supported", [](B& b) { b.structField("f"); }},
-    RefusalCase{"declInitialieserList is not supported", [](B& b) { b.declInitialieserList(1); }},
-    RefusalCase{"procEdgeBegin is not supported", [](B& b) { b.procEdgeBegin("a", "b", true); }},
-    RefusalCase{"procBegin is not supported", [](B& b) { b.blockBegin(); }},
-    RefusalCase{"procEnd is not supported", [](B& b) { b.blockEnd(); }},
-    RefusalCase{"breakStatement is not supported", [](B& b) { b.breakStatement(); }},
-    RefusalCase{"defaultEnd is not supported", [](B& b) { b.defaultEnd(); }},
-    RefusalCase{"exprNar is not supported", [](B& b) { b.exprNar(1); }},
-    RefusalCase{"exprExistsEnd is not supported", [](B& b) { b.exprExistsEnd("i"); }},
-    RefusalCase{"instantiationEnd is not supported",
-                [](B& b) { b.instantiationEnd("P1", 0, "P", 0); }},
-    RefusalCase{"process is not supported", [](B& b) { b.process("P"); }},
-    // The last twelve operations use their bare names.
-    RefusalCase{"property", [](B& b) { b.property(); }},
-    RefusalCase{"paramProperty", [](B& b) { b.paramProperty(1, 84); }},
-    RefusalCase{"declParamId", [](B& b) { b.declParamId("p"); }},
-    RefusalCase{"beforeUpdate", [](B& b) { b.beforeUpdate(); }},
-    RefusalCase{"afterUpdate", [](B& b) { b.afterUpdate(); }},
-    RefusalCase{"beginChanPriority", [](B& b) { b.beginChanPriority(); }},
-    RefusalCase{"addChanPriority", [](B& b) { b.addChanPriority('<'); }},
-    RefusalCase{"defaultChanPriority", [](B& b) { b.defaultChanPriority(); }},
-    RefusalCase{"incProcPriority", [](B& b) { b.incProcPriority(); }},
-    RefusalCase{"procPriority", [](B& b) { b.procPriority("P"); }},
-    RefusalCase{"ssQueryBegin", [](B& b) { b.ssQueryBegin(); }},
-    RefusalCase{"ssQueryEnd", [](B& b) { b.ssQueryEnd(); }}));
+INSTANTIATE_TEST_SUITE_P(
+    Defaults, Refusals,
+    testing::Values(
+        RefusalCase{"typeDuplicate is not supported", [](B& b) { b.typeDuplicate(); }},
+        RefusalCase{"typeInt is not supported", [](B& b) { b.typeInt(0); }},
+        RefusalCase{"structField is not supported", [](B& b) { b.structField("f"); }},
+        RefusalCase{"declInitialieserList is not supported", [](B& b) { b.declInitialieserList(1); }},
+        RefusalCase{"procEdgeBegin is not supported", [](B& b) { b.procEdgeBegin("a", "b", true); }},
+        RefusalCase{"procBegin is not supported", [](B& b) { b.blockBegin(); }},
+        RefusalCase{"procEnd is not supported", [](B& b) { b.blockEnd(); }},
+        RefusalCase{"breakStatement is not supported", [](B& b) { b.breakStatement(); }},
+        RefusalCase{"defaultEnd is not supported", [](B& b) { b.defaultEnd(); }},
+        RefusalCase{"exprNar is not supported", [](B& b) { b.exprNar(1); }},
+        RefusalCase{"exprExistsEnd is not supported", [](B& b) { b.exprExistsEnd("i"); }},
+        RefusalCase{"instantiationEnd is not supported", [](B& b) { b.instantiationEnd("P1", 0, "P", 0); }},
+        RefusalCase{"process is not supported", [](B& b) { b.process("P"); }},
+        // The last twelve operations use their bare names.
+        RefusalCase{"property", [](B& b) { b.property(); }},
+        RefusalCase{"paramProperty", [](B& b) { b.paramProperty(1, 84); }},
+        RefusalCase{"declParamId", [](B& b) { b.declParamId("p"); }},
+        RefusalCase{"beforeUpdate", [](B& b) { b.beforeUpdate(); }},
+        RefusalCase{"afterUpdate", [](B& b) { b.afterUpdate(); }},
+        RefusalCase{"beginChanPriority", [](B& b) { b.beginChanPriority(); }},
+        RefusalCase{"addChanPriority", [](B& b) { b.addChanPriority('<'); }},
+        RefusalCase{"defaultChanPriority", [](B& b) { b.defaultChanPriority(); }},
+        RefusalCase{"incProcPriority", [](B& b) { b.incProcPriority(); }},
+        RefusalCase{"procPriority", [](B& b) { b.procPriority("P"); }},
+        RefusalCase{"ssQueryBegin", [](B& b) { b.ssQueryBegin(); }},
+        RefusalCase{"ssQueryEnd", [](B& b) { b.ssQueryEnd(); }}));
 
 TEST(AbstractBuilder, AnswersWhatItKnows)
 {
@@ -124,4 +123,4 @@ TEST(HandleErrorf, CompleteMessagePassedThroughPercentSIsUnchanged)
     EXPECT_EQ(builder.errors.at(0).message, "100% of %s and %n");
 }
 
-} // namespace
+}  // namespace

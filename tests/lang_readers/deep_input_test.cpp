@@ -34,8 +34,7 @@ std::vector<VELK::error_t> nestingErrors(const std::vector<VELK::error_t>& error
 {
     std::vector<VELK::error_t> found;
     for (const VELK::error_t& error : errors) {
-        if (error.message == VELK::deepExpressionMessage() ||
-            error.message == VELK::deepTypeMessage()) {
+        if (error.message == VELK::deepExpressionMessage() || error.message == VELK::deepTypeMessage()) {
             found.push_back(error);
         }
     }
@@ -50,10 +49,7 @@ struct ChainCase
     std::function<std::string(int levels)> text;
 };
 
-std::string caseName(const testing::TestParamInfo<ChainCase>& info)
-{
-    return info.param.name;
-}
+std::string caseName(const testing::TestParamInfo<ChainCase>& info) { return info.param.name; }
 
 class Chains : public testing::TestWithParam<ChainCase>
 {
@@ -99,8 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
 // The initialiser of 35,000 terms (75 KB) overflowed the stack of the type checker.
 TEST(DeepModels, LongSumIsRefusedAtItsPosition)
 {
-    const std::string text = "int w = 1" + repeated("+1", 35000) +
-                             ";\nprocess P() { state A; init A; }\nsystem P;";
+    const std::string text =
+        "int w = 1" + repeated("+1", 35000) + ";\nprocess P() { state A; init A; }\nsystem P;";
     VELK::TimedAutomataSystem system;
     EXPECT_FALSE(VELK::parseTextSystem(text.c_str(), &system, true));
     const std::vector<VELK::error_t> errors = system.getErrors();
@@ -120,8 +116,7 @@ TEST(DeepModels, TypedefChainIsRefusedJustAboveTheLimit)
         for (int k = 1; k <= names; ++k) {
             text += "typedef t" + std::to_string(k - 1) + " t" + std::to_string(k) + ";\n";
         }
-        return text + "t" + std::to_string(names) +
-               " x;\nprocess P() { state A; init A; }\nsystem P;";
+        return text + "t" + std::to_string(names) + " x;\nprocess P() { state A; init A; }\nsystem P;";
     };
     const auto depthOfX = [](const VELK::TimedAutomataSystem& system) {
         return system.getGlobals().variables.back().uid.getType().getDepth();
@@ -159,8 +154,7 @@ TEST(DeepModels, StructTypedefChainIsRefused)
 {
     std::string text = "typedef int s0;\n";
     for (int k = 1; k <= 5000; ++k) {
-        text += "typedef struct { s" + std::to_string(k - 1) + " f; } s" + std::to_string(k) +
-                ";\n";
+        text += "typedef struct { s" + std::to_string(k - 1) + " f; } s" + std::to_string(k) + ";\n";
     }
     text += "s5000 x;\nprocess P() { state A; init A; }\nsystem P;";
     VELK::TimedAutomataSystem system;
@@ -168,4 +162,4 @@ TEST(DeepModels, StructTypedefChainIsRefused)
     EXPECT_FALSE(nestingErrors(system.getErrors()).empty());
 }
 
-} // namespace
+}  // namespace

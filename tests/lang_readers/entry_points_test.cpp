@@ -49,8 +49,7 @@ struct XmlModelCase
 };
 
 class XmlModels : public ::testing::TestWithParam<XmlModelCase>
-{
-};
+{};
 
 TEST_P(XmlModels, ReadFromMemoryAndFileWithTheirExactDiagnostics)
 {
@@ -61,28 +60,26 @@ TEST_P(XmlModels, ReadFromMemoryAndFileWithTheirExactDiagnostics)
     EXPECT_EQ(describe(fromMemory.getWarnings()), none);
 
     VELK::TimedAutomataSystem fromFile;
-    ASSERT_EQ(VELK::parseXMLSystemFile(modelfiles::modelPath(GetParam().file).c_str(), &fromFile,
-                                       true),
-              0);
+    ASSERT_EQ(VELK::parseXMLSystemFile(modelfiles::modelPath(GetParam().file).c_str(), &fromFile, true), 0);
     EXPECT_EQ(describe(fromFile.getErrors()), GetParam().errors);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EntryPoints, XmlModels,
-    ::testing::Values(
-        XmlModelCase{"CleanTwoTemplates", "two_templates.xml", {}},
-        XmlModelCase{"ErrorDeepInATemplate",
-                     "deep_error.xml",
-                     {"Unknown identifier: missing @ /nta/template[2]/location[3]/label[1] 2:3"}},
-        XmlModelCase{"TypeError",
-                     "type_error.xml",
-                     {"Left hand side value expected @ /nta/template[1]/transition[1]/label[1] "
-                      "2:2"}},
-        // The type error above is not reported once reading failed.
-        XmlModelCase{"SyntaxErrorStopsTheCheck",
-                     "syntax_and_type_error.xml",
-                     {"syntax error, unexpected $end, expecting ';' or ',' @ /nta/declaration "
-                      "2:4"}}),
+    ::testing::Values(XmlModelCase{"CleanTwoTemplates", "two_templates.xml", {}},
+                      XmlModelCase{
+                          "ErrorDeepInATemplate",
+                          "deep_error.xml",
+                          {"Unknown identifier: missing @ /nta/template[2]/location[3]/label[1] 2:3"}},
+                      XmlModelCase{"TypeError",
+                                   "type_error.xml",
+                                   {"Left hand side value expected @ /nta/template[1]/transition[1]/label[1] "
+                                    "2:2"}},
+                      // The type error above is not reported once reading failed.
+                      XmlModelCase{"SyntaxErrorStopsTheCheck",
+                                   "syntax_and_type_error.xml",
+                                   {"syntax error, unexpected $end, expecting ';' or ',' @ /nta/declaration "
+                                    "2:4"}}),
     [](const ::testing::TestParamInfo<XmlModelCase>& info) { return info.param.name; });
 
 TEST(EntryPoints, CleanXmlModelIsTypeChecked)
@@ -217,8 +214,7 @@ TEST(EntryPoints, ExpressionParsedAfterAnotherModelRestartedThePositions)
     // A model read later restarts the position counter below the first model's positions; an
     // expression parsed against the first model must still be placed after all of them.
     std::string longModel = "clock x;\n";
-    for (int i = 0; i < 50; ++i)
-        longModel += "int v" + std::to_string(i) + ";\n";
+    for (int i = 0; i < 50; ++i) longModel += "int v" + std::to_string(i) + ";\n";
     longModel += "process P() { state A; init A; }\nsystem P;";
     VELK::TimedAutomataSystem first;
     ASSERT_TRUE(VELK::parseTextSystem(longModel.c_str(), &first, true));
@@ -236,4 +232,4 @@ TEST_F(Expressions, TextThatFormsNoExpressionGivesTheEmptyOne)
     EXPECT_EQ(system.getErrors().size(), 1u);
 }
 
-} // namespace
+}  // namespace

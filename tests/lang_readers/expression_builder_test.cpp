@@ -18,12 +18,12 @@
 
 namespace {
 
-using VELK::ExprKind::kind_t;
 using VELK::expression_t;
 using VELK::frame_t;
 using VELK::source_range_t;
 using VELK::symbol_t;
 using VELK::type_t;
+using VELK::ExprKind::kind_t;
 namespace E = VELK::ExprKind;
 namespace T = VELK::TypeKind;
 
@@ -60,20 +60,20 @@ protected:
     {
         builder.addPosition(0, 0, 1, "test");
         const source_range_t none;
-        const type_t intType = type_t::createRange(type_t::makeLeaf(T::INT),
-                                                   expression_t::createConstant(0, none),
-                                                   expression_t::createConstant(9, none));
+        const type_t intType =
+            type_t::createRange(type_t::makeLeaf(T::INT), expression_t::createConstant(0, none),
+                                expression_t::createConstant(9, none));
         x = global(intType, "x");
         b = global(type_t::makeLeaf(T::BOOL), "b");
         a = global(type_t::createArray(type_t::makeLeaf(T::BOOL), intType), "a");
         s = global(type_t::createRecord({intType, type_t::makeLeaf(T::BOOL)}, {"n", "flag"}), "s");
-        const type_t function = type_t::createFunction(type_t::makeLeaf(T::INT),
-                                                       {intType, intType}, {"p", "q"});
+        const type_t function =
+            type_t::createFunction(type_t::makeLeaf(T::INT), {intType, intType}, {"p", "q"});
         VELK::function_t* record = nullptr;
         system.getGlobals().addFunction(function, "f", record);
         f = record->uid;
-        boolDef = system.getGlobals().frame.addSymbol(
-            "B", type_t::createTypedef("B", type_t::makeLeaf(T::BOOL)));
+        boolDef =
+            system.getGlobals().frame.addSymbol("B", type_t::createTypedef("B", type_t::makeLeaf(T::BOOL)));
     }
 
     symbol_t global(const type_t& type, const std::string& name)
@@ -103,8 +103,7 @@ struct TypeCase
 };
 
 class TypeTable : public ExpressionBuilderTest, public ::testing::WithParamInterface<TypeCase>
-{
-};
+{};
 
 TEST_P(TypeTable, BuildsTheTypeOnTopOfTheStack)
 {
@@ -116,25 +115,32 @@ TEST_P(TypeTable, BuildsTheTypeOnTopOfTheStack)
 
 INSTANTIATE_TEST_SUITE_P(
     ExpressionBuilder, TypeTable,
-    ::testing::Values(
-        TypeCase{"PlainInt", [](Builder& b) { b.typeInt(0); }, "int[-32767,32767]"},
-        TypeCase{"ConstIntHasNoRange", [](Builder& b) { b.typeInt(1); }, "const int"},
-        TypeCase{"MetaInt", [](Builder& b) { b.typeInt(8); }, "meta int[-32767,32767]"},
-        TypeCase{"BoundedInt",
-                 [](Builder& b) { b.exprNar(1); b.exprNar(5); b.typeBoundedInt(1); },
-                 "const int[1,5]"},
-        TypeCase{"Bool", [](Builder& b) { b.typeBool(0); }, "bool"},
-        TypeCase{"UrgentChan", [](Builder& b) { b.typeChannel(2); }, "urgent chan"},
-        TypeCase{"BroadcastChan", [](Builder& b) { b.typeChannel(4); }, "broadcast chan"},
-        TypeCase{"UrgentBroadcastChan", [](Builder& b) { b.typeChannel(6); },
-                 "broadcast urgent chan"},
-        // Committed is a location prefix: as a type prefix code it changes nothing.
-        TypeCase{"UnknownPrefixCode", [](Builder& b) { b.typeChannel(3); }, "chan"},
-        TypeCase{"Clock", [](Builder& b) { b.typeClock(); }, "clock"},
-        TypeCase{"Void", [](Builder& b) { b.typeVoid(); }, "void"},
-        TypeCase{"ScalarSet", [](Builder& b) { b.exprNar(4); b.typeScalar(1); },
-                 "'#scalarset0' const scalar[0,4 - 1]"},
-        TypeCase{"TypedefName", [](Builder& b) { b.typeName(1, "B"); }, "const 'B' bool"}),
+    ::testing::Values(TypeCase{"PlainInt", [](Builder& b) { b.typeInt(0); }, "int[-32767,32767]"},
+                      TypeCase{"ConstIntHasNoRange", [](Builder& b) { b.typeInt(1); }, "const int"},
+                      TypeCase{"MetaInt", [](Builder& b) { b.typeInt(8); }, "meta int[-32767,32767]"},
+                      TypeCase{"BoundedInt",
+                               [](Builder& b) {
+                                   b.exprNar(1);
+                                   b.exprNar(5);
+                                   b.typeBoundedInt(1);
+                               },
+                               "const int[1,5]"},
+                      TypeCase{"Bool", [](Builder& b) { b.typeBool(0); }, "bool"},
+                      TypeCase{"UrgentChan", [](Builder& b) { b.typeChannel(2); }, "urgent chan"},
+                      TypeCase{"BroadcastChan", [](Builder& b) { b.typeChannel(4); }, "broadcast chan"},
+                      TypeCase{"UrgentBroadcastChan", [](Builder& b) { b.typeChannel(6); },
+                               "broadcast urgent chan"},
+                      // Committed is a location prefix: as a type prefix code it changes nothing.
+                      TypeCase{"UnknownPrefixCode", [](Builder& b) { b.typeChannel(3); }, "chan"},
+                      TypeCase{"Clock", [](Builder& b) { b.typeClock(); }, "clock"},
+                      TypeCase{"Void", [](Builder& b) { b.typeVoid(); }, "void"},
+                      TypeCase{"ScalarSet",
+                               [](Builder& b) {
+                                   b.exprNar(4);
+                                   b.typeScalar(1);
+                               },
+                               "'#scalarset0' const scalar[0,4 - 1]"},
+                      TypeCase{"TypedefName", [](Builder& b) { b.typeName(1, "B"); }, "const 'B' bool"}),
     [](const ::testing::TestParamInfo<TypeCase>& info) { return info.param.name; });
 
 TEST_F(ExpressionBuilderTest, TypeNamesAndTheirFailures)
@@ -173,13 +179,14 @@ TEST_F(ExpressionBuilderTest, ScalarSetsAreNumberedAndInsideATemplateCarryItsNam
     // const int M = 2; inside T: const int N = M + 1; scalar[N]
     VELK::declarations_t& globals = system.getGlobals();
     const type_t constInt = type_t::createPrefix(type_t::makeLeaf(T::INT), T::CONST);
-    const symbol_t m = system.addVariable(&globals, constInt, "M",
-                                          expression_t::createConstant(2, {}))->uid;
+    const symbol_t m = system.addVariable(&globals, constInt, "M", expression_t::createConstant(2, {}))->uid;
     VELK::template_t* templ = system.addTemplate("T", frame_t::createFrame());
-    const symbol_t n = system.addVariable(
-        templ, constInt, "N",
-        expression_t::createBinary(E::PLUS, expression_t::createIdentifier(m, {}),
-                                   expression_t::createConstant(1, {}), {}))->uid;
+    const symbol_t n =
+        system
+            .addVariable(templ, constInt, "N",
+                         expression_t::createBinary(E::PLUS, expression_t::createIdentifier(m, {}),
+                                                    expression_t::createConstant(1, {}), {}))
+            ->uid;
 
     builder.exprNar(3);
     builder.typeScalar(0);
@@ -205,10 +212,8 @@ struct ExpressionCase
     const char* type;                   // described type of the node
 };
 
-class ExpressionTable : public ExpressionBuilderTest,
-                        public ::testing::WithParamInterface<ExpressionCase>
-{
-};
+class ExpressionTable : public ExpressionBuilderTest, public ::testing::WithParamInterface<ExpressionCase>
+{};
 
 TEST_P(ExpressionTable, BuildsTheNodeOnTopOfTheStack)
 {
@@ -226,51 +231,151 @@ TEST_P(ExpressionTable, BuildsTheNodeOnTopOfTheStack)
     EXPECT_TRUE(errors().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ExpressionBuilder, ExpressionTable,
-    ::testing::Values(
-        ExpressionCase{"Negation", [](Builder& b) { b.exprId("x"); b.exprUnary(E::MINUS); },
-                       E::NEGATE, {"x"}, "-"},
-        ExpressionCase{"Not", [](Builder& b) { b.exprId("b"); b.exprUnary(E::NOT); },
-                       E::NOT, {"b"}, "-"},
-        ExpressionCase{"PostIncrement", [](Builder& b) { b.exprId("x"); b.exprPostIncrement(); },
-                       E::POST_INCREMENT, {"x"}, "-"},
-        ExpressionCase{"PreIncrement", [](Builder& b) { b.exprId("x"); b.exprPreIncrement(); },
-                       E::PRE_INCREMENT, {"x"}, "int[0,9]"},
-        ExpressionCase{"PostDecrement", [](Builder& b) { b.exprId("x"); b.exprPostDecrement(); },
-                       E::POST_DECREMENT, {"x"}, "-"},
-        ExpressionCase{"PreDecrement", [](Builder& b) { b.exprId("x"); b.exprPreDecrement(); },
-                       E::PRE_DECREMENT, {"x"}, "int[0,9]"},
-        ExpressionCase{"Binary",
-                       [](Builder& b) { b.exprId("x"); b.exprNar(2); b.exprBinary(E::MINUS); },
-                       E::MINUS, {"x", "2"}, "-"},
-        ExpressionCase{"Assignment",
-                       [](Builder& b) { b.exprId("x"); b.exprNar(2); b.exprAssignment(E::ASSPLUS); },
-                       E::ASSPLUS, {"x", "2"}, "int[0,9]"},
-        ExpressionCase{"CommaTakesTheSecondType",
-                       [](Builder& b) { b.exprId("x"); b.exprId("b"); b.exprComma(); },
-                       E::COMMA, {"x", "b"}, "bool"},
-        ExpressionCase{"InlineIfTakesTheFirstBranchType",
-                       [](Builder& b) { b.exprId("b"); b.exprId("x"); b.exprNar(1); b.exprInlineIf(); },
-                       E::INLINE_IF, {"b", "x", "1"}, "int[0,9]"},
-        ExpressionCase{"TernaryWithAllOperands",
-                       [](Builder& b) { b.exprId("b"); b.exprId("b"); b.exprTrue(); b.exprTernary(E::UNTIL, false); },
-                       E::UNTIL, {"b", "b", "1"}, "-"},
-        ExpressionCase{"TernaryWhoseFirstIsTrue",
-                       [](Builder& b) { b.exprId("b"); b.exprFalse(); b.exprTernary(E::WEAK_UNTIL, true); },
-                       E::WEAK_UNTIL, {"1", "b", "0"}, "-"},
-        ExpressionCase{"ArrayElement",
-                       [](Builder& b) { b.exprId("a"); b.exprNar(1); b.exprArray(); },
-                       E::ARRAY, {"a", "1"}, "bool"},
-        ExpressionCase{"IndexingANonArray",
-                       [](Builder& b) { b.exprId("x"); b.exprNar(1); b.exprArray(); },
-                       E::ARRAY, {"x", "1"}, "-"},
-        ExpressionCase{"Call",
-                       [](Builder& b) { b.exprId("f"); b.exprCallBegin(); b.exprNar(1); b.exprId("x"); b.exprCallEnd(2); },
-                       E::CALL, {"f", "1", "x"}, "int"},
-        ExpressionCase{"StructField", [](Builder& b) { b.exprId("s"); b.exprDot("flag"); },
-                       E::DOT, {"s"}, "bool"}),
-    [](const ::testing::TestParamInfo<ExpressionCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(ExpressionBuilder, ExpressionTable,
+                         ::testing::Values(ExpressionCase{"Negation",
+                                                          [](Builder& b) {
+                                                              b.exprId("x");
+                                                              b.exprUnary(E::MINUS);
+                                                          },
+                                                          E::NEGATE,
+                                                          {"x"},
+                                                          "-"},
+                                           ExpressionCase{"Not",
+                                                          [](Builder& b) {
+                                                              b.exprId("b");
+                                                              b.exprUnary(E::NOT);
+                                                          },
+                                                          E::NOT,
+                                                          {"b"},
+                                                          "-"},
+                                           ExpressionCase{"PostIncrement",
+                                                          [](Builder& b) {
+                                                              b.exprId("x");
+                                                              b.exprPostIncrement();
+                                                          },
+                                                          E::POST_INCREMENT,
+                                                          {"x"},
+                                                          "-"},
+                                           ExpressionCase{"PreIncrement",
+                                                          [](Builder& b) {
+                                                              b.exprId("x");
+                                                              b.exprPreIncrement();
+                                                          },
+                                                          E::PRE_INCREMENT,
+                                                          {"x"},
+                                                          "int[0,9]"},
+                                           ExpressionCase{"PostDecrement",
+                                                          [](Builder& b) {
+                                                              b.exprId("x");
+                                                              b.exprPostDecrement();
+                                                          },
+                                                          E::POST_DECREMENT,
+                                                          {"x"},
+                                                          "-"},
+                                           ExpressionCase{"PreDecrement",
+                                                          [](Builder& b) {
+                                                              b.exprId("x");
+                                                              b.exprPreDecrement();
+                                                          },
+                                                          E::PRE_DECREMENT,
+                                                          {"x"},
+                                                          "int[0,9]"},
+                                           ExpressionCase{"Binary",
+                                                          [](Builder& b) {
+                                                              b.exprId("x");
+                                                              b.exprNar(2);
+                                                              b.exprBinary(E::MINUS);
+                                                          },
+                                                          E::MINUS,
+                                                          {"x", "2"},
+                                                          "-"},
+                                           ExpressionCase{"Assignment",
+                                                          [](Builder& b) {
+                                                              b.exprId("x");
+                                                              b.exprNar(2);
+                                                              b.exprAssignment(E::ASSPLUS);
+                                                          },
+                                                          E::ASSPLUS,
+                                                          {"x", "2"},
+                                                          "int[0,9]"},
+                                           ExpressionCase{"CommaTakesTheSecondType",
+                                                          [](Builder& b) {
+                                                              b.exprId("x");
+                                                              b.exprId("b");
+                                                              b.exprComma();
+                                                          },
+                                                          E::COMMA,
+                                                          {"x", "b"},
+                                                          "bool"},
+                                           ExpressionCase{"InlineIfTakesTheFirstBranchType",
+                                                          [](Builder& b) {
+                                                              b.exprId("b");
+                                                              b.exprId("x");
+                                                              b.exprNar(1);
+                                                              b.exprInlineIf();
+                                                          },
+                                                          E::INLINE_IF,
+                                                          {"b", "x", "1"},
+                                                          "int[0,9]"},
+                                           ExpressionCase{"TernaryWithAllOperands",
+                                                          [](Builder& b) {
+                                                              b.exprId("b");
+                                                              b.exprId("b");
+                                                              b.exprTrue();
+                                                              b.exprTernary(E::UNTIL, false);
+                                                          },
+                                                          E::UNTIL,
+                                                          {"b", "b", "1"},
+                                                          "-"},
+                                           ExpressionCase{"TernaryWhoseFirstIsTrue",
+                                                          [](Builder& b) {
+                                                              b.exprId("b");
+                                                              b.exprFalse();
+                                                              b.exprTernary(E::WEAK_UNTIL, true);
+                                                          },
+                                                          E::WEAK_UNTIL,
+                                                          {"1", "b", "0"},
+                                                          "-"},
+                                           ExpressionCase{"ArrayElement",
+                                                          [](Builder& b) {
+                                                              b.exprId("a");
+                                                              b.exprNar(1);
+                                                              b.exprArray();
+                                                          },
+                                                          E::ARRAY,
+                                                          {"a", "1"},
+                                                          "bool"},
+                                           ExpressionCase{"IndexingANonArray",
+                                                          [](Builder& b) {
+                                                              b.exprId("x");
+                                                              b.exprNar(1);
+                                                              b.exprArray();
+                                                          },
+                                                          E::ARRAY,
+                                                          {"x", "1"},
+                                                          "-"},
+                                           ExpressionCase{"Call",
+                                                          [](Builder& b) {
+                                                              b.exprId("f");
+                                                              b.exprCallBegin();
+                                                              b.exprNar(1);
+                                                              b.exprId("x");
+                                                              b.exprCallEnd(2);
+                                                          },
+                                                          E::CALL,
+                                                          {"f", "1", "x"},
+                                                          "int"},
+                                           ExpressionCase{"StructField",
+                                                          [](Builder& b) {
+                                                              b.exprId("s");
+                                                              b.exprDot("flag");
+                                                          },
+                                                          E::DOT,
+                                                          {"s"},
+                                                          "bool"}),
+                         [](const ::testing::TestParamInfo<ExpressionCase>& info) {
+                             return info.param.name;
+                         });
 
 TEST_F(ExpressionBuilderTest, ConstantsAndIdentifiers)
 {
@@ -326,12 +431,12 @@ TEST_F(ExpressionBuilderTest, CallsOfTheWrongShape)
 TEST_F(ExpressionBuilderTest, CallOfAProcessWithFreeParametersIndexesIt)
 {
     frame_t parameters = frame_t::createFrame();
-    parameters.addSymbol("i", type_t::createRange(type_t::makeLeaf(T::INT),
-                                                  expression_t::createConstant(0, {}),
-                                                  expression_t::createConstant(1, {})));
-    parameters.addSymbol("j", type_t::createRange(type_t::makeLeaf(T::INT),
-                                                  expression_t::createConstant(0, {}),
-                                                  expression_t::createConstant(2, {})));
+    parameters.addSymbol("i",
+                         type_t::createRange(type_t::makeLeaf(T::INT), expression_t::createConstant(0, {}),
+                                             expression_t::createConstant(1, {})));
+    parameters.addSymbol("j",
+                         type_t::createRange(type_t::makeLeaf(T::INT), expression_t::createConstant(0, {}),
+                                             expression_t::createConstant(2, {})));
     VELK::template_t* templ = system.addTemplate("P", parameters);
     system.addVariable(templ, type_t::makeLeaf(T::CLOCK), "c", expression_t());
     system.addProcess(*templ);
@@ -346,8 +451,7 @@ TEST_F(ExpressionBuilderTest, CallOfAProcessWithFreeParametersIndexesIt)
     EXPECT_EQ(outer.toString(), "P[1][2]");
     EXPECT_EQ(describe(outer.getType()), "process");
     EXPECT_EQ(describe(outer[0].getType()), "process array of int[0,2]");
-    EXPECT_EQ(describe(outer[0][0].getType()),
-              "process array of int[0,2] array of int[0,1]");
+    EXPECT_EQ(describe(outer[0][0].getType()), "process array of int[0,2] array of int[0,1]");
 
     builder.exprDot("c");
     EXPECT_EQ(top().getKind(), E::DOT);
@@ -373,20 +477,20 @@ TEST_F(ExpressionBuilderTest, ProcessMembersAreSpecificToTheProcess)
     builder.exprId("n");
     builder.typeScalar(0);
     system.addVariable(templ, builder.types().back(), "s", expression_t());
-    system.addVariable(templ, type_t::createRange(type_t::makeLeaf(T::INT),
-                                                  expression_t::createConstant(0, {}),
-                                                  expression_t::createIdentifier(n, {})),
+    system.addVariable(templ,
+                       type_t::createRange(type_t::makeLeaf(T::INT), expression_t::createConstant(0, {}),
+                                           expression_t::createIdentifier(n, {})),
                        "v", expression_t());
     system.addLocation(templ, "L", expression_t());
     builder.enterTemplate(nullptr);
-    VELK::instance_t* instance = system.addInstance("Q", *templ, frame_t::createFrame(),
-                                                    {expression_t::createConstant(3, {})});
+    VELK::instance_t* instance =
+        system.addInstance("Q", *templ, frame_t::createFrame(), {expression_t::createConstant(3, {})});
     system.addProcess(*instance);
 
     const std::vector<std::pair<const char*, const char*>> members = {
         {"s", "'Q::' '#scalarset0' scalar[0,3 - 1]"},  // its own label and argument
-        {"v", "int[0,3]"},                              // the parameter is bound to 3
-        {"L", "bool"}};                                 // a location reads as a condition
+        {"v", "int[0,3]"},                             // the parameter is bound to 3
+        {"L", "bool"}};                                // a location reads as a condition
     for (const auto& member : members) {
         builder.exprId("Q");
         builder.exprDot(member.first);
@@ -402,8 +506,7 @@ TEST_F(ExpressionBuilderTest, MemberAccessFailuresLeaveTheOperand)
     builder.exprDot("missing");
     builder.exprId("x");
     builder.exprDot("n");
-    EXPECT_EQ(errors(), (std::vector<std::string>{"s has no member named missing",
-                                                  "x is not a structure"}));
+    EXPECT_EQ(errors(), (std::vector<std::string>{"s has no member named missing", "x is not a structure"}));
     ASSERT_EQ(builder.getExpressions().size(), 2u);
     EXPECT_EQ(top().getKind(), E::ID);
     EXPECT_EQ(builder.getExpressions()[1].getKind(), E::ID);

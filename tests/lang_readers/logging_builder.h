@@ -56,7 +56,7 @@ public:
     /// The first call whose text is the given one, or null.
     const Call* find(const std::string& text) const;
 
-    // The interface: the first five go to their own lists, the rest are recorded as calls.
+    /// The interface: the first five go to their own lists, the rest are recorded as calls.
     void addPosition(int position, int offset, int line, const std::string& path) override;
     void setPosition(int start, int end) override;
     void handleError(const std::string& message) override;
@@ -166,6 +166,6 @@ private:
     void record(const char* operation, const std::vector<std::string>& arguments);
 };
 
-} // namespace testlog
+}  // namespace testlog
 
 #endif

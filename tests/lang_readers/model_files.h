@@ -40,8 +40,7 @@ inline std::string describe(const VELK::error_t& error)
     const int64_t column = static_cast<int64_t>(static_cast<uint32_t>(error.start)) -
                            static_cast<int64_t>(error.startLine.position);
     std::ostringstream text;
-    text << error.message << " @ " << error.startLine.path << " " << error.startLine.line << ":"
-         << column;
+    text << error.message << " @ " << error.startLine.path << " " << error.startLine.line << ":" << column;
     return text.str();
 }
 
@@ -65,6 +64,6 @@ inline std::vector<std::string> messages(const std::vector<VELK::error_t>& error
     return texts;
 }
 
-} // namespace modelfiles
+}  // namespace modelfiles
 
 #endif

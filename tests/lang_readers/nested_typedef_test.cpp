@@ -24,8 +24,7 @@ std::string nestedTypedefs()
     std::string text = "typedef int[0,1] t0;\n";
     for (int k = 1; k <= levels; ++k) {
         const std::string below = "t" + std::to_string(k - 1);
-        text += "typedef struct { " + below + " a; " + below + " b; } t" + std::to_string(k) +
-                ";\n";
+        text += "typedef struct { " + below + " a; " + below + " b; } t" + std::to_string(k) + ";\n";
     }
     return text;
 }
@@ -34,13 +33,12 @@ TEST(NestedTypedefs, ModelUsingTheTopTypeEverywhereIsChecked)
 {
     // Declarations, assignment, value and reference parameters, equality, inline if, and the
     // member of a process whose template has a parameter (its type is rebuilt for the process).
-    const std::string text =
-        nestedTypedefs() + top + " big, other;\n" +
-        "void copy(" + top + " into, const " + top + "& from) { into = from; }\n" +
-        "bool same(const " + top + "& y) { return y == big && (true ? y : big) == other; }\n" +
-        "process P(const int k) { " + top + " mine; state A; init A;\n" +
-        "  trans A -> A { assign big = other, copy(big, other), mine = big; }; }\n" +
-        "Q = P(1);\nsystem Q;";
+    const std::string text = nestedTypedefs() + top + " big, other;\n" + "void copy(" + top +
+                             " into, const " + top + "& from) { into = from; }\n" + "bool same(const " + top +
+                             "& y) { return y == big && (true ? y : big) == other; }\n" +
+                             "process P(const int k) { " + top + " mine; state A; init A;\n" +
+                             "  trans A -> A { assign big = other, copy(big, other), mine = big; }; }\n" +
+                             "Q = P(1);\nsystem Q;";
     VELK::TimedAutomataSystem system;
     EXPECT_TRUE(VELK::parseTextSystem(text.c_str(), &system, true));
     EXPECT_EQ(modelfiles::messages(system.getErrors()), std::vector<std::string>{});
@@ -68,4 +66,4 @@ TEST(NestedTypedefs, GuardOfTheTopTypeIsRefusedWithAShortMessage)
     EXPECT_EQ(errors[0].substr(errors[0].size() - end.size()), end);
 }
 
-} // namespace
+}  // namespace

@@ -33,8 +33,8 @@ FILE* streamOf(const char* text)
 TEST(ParseEntries, FragmentRecordsItsStartAtAFreshPosition)
 {
     LoggingBuilder builder;
-    ASSERT_EQ(VELK::parseModelFragment("int x;", &builder, true, VELK::PART_DECLARATIONS,
-                                       "/nta/declaration"), 0);
+    ASSERT_EQ(VELK::parseModelFragment("int x;", &builder, true, VELK::PART_DECLARATIONS, "/nta/declaration"),
+              0);
     ASSERT_EQ(builder.positions.size(), 1u);
     EXPECT_EQ(builder.positions[0].offset, 0);
     EXPECT_EQ(builder.positions[0].line, 1);
@@ -56,8 +56,9 @@ TEST(ParseEntries, SuccessiveFragmentsNeverSharePositions)
 TEST(ParseEntries, EveryLineStartIsRecorded)
 {
     LoggingBuilder builder;
-    ASSERT_EQ(VELK::parseModelFragment("int x;\nint y;\r\nint z;", &builder, true,
-                                       VELK::PART_DECLARATIONS, "p"), 0);
+    ASSERT_EQ(
+        VELK::parseModelFragment("int x;\nint y;\r\nint z;", &builder, true, VELK::PART_DECLARATIONS, "p"),
+        0);
     ASSERT_EQ(builder.positions.size(), 3u);
     const int base = builder.positions[0].position;
     EXPECT_EQ(builder.positions[1].position - base, 7);
@@ -70,16 +71,14 @@ TEST(ParseEntries, EveryLineStartIsRecorded)
 TEST(ParseEntries, PartOutsideTheTableSetsNoStartToken)
 {
     LoggingBuilder builder;
-    EXPECT_EQ(VELK::parseModelFragment("int x;", &builder, true, static_cast<VELK::ModelPart>(15),
-                                       ""), -1);
+    EXPECT_EQ(VELK::parseModelFragment("int x;", &builder, true, static_cast<VELK::ModelPart>(15), ""), -1);
     EXPECT_EQ(builder.errorTexts(), "syntax error, unexpected T_INT");
 }
 
 TEST(ParseEntries, QueryPartThroughTheModelEntryKeepsModelKeywords)
 {
     LoggingBuilder builder;
-    EXPECT_EQ(VELK::parseModelFragment("E<> deadlock", &builder, true, VELK::PART_PROPERTY, ""),
-              0);
+    EXPECT_EQ(VELK::parseModelFragment("E<> deadlock", &builder, true, VELK::PART_PROPERTY, ""), 0);
     EXPECT_EQ(builder.trace(), "exprId(deadlock) exprUnary(60) property()");
 }
 
@@ -95,8 +94,7 @@ TEST(ParseEntries, ModelsAndQueriesFromStreams)
     FILE* queries = streamOf("E<> p\nA[] q\n");
     LoggingBuilder queryBuilder;
     EXPECT_EQ(VELK::parsePropertyFile(queries, &queryBuilder, false), 0);
-    EXPECT_EQ(queryBuilder.trace(),
-              "exprId(p) exprUnary(60) property() exprId(q) exprUnary(63) property()");
+    EXPECT_EQ(queryBuilder.trace(), "exprId(p) exprUnary(60) property() exprId(q) exprUnary(63) property()");
     std::fclose(queries);
 }
 
@@ -141,8 +139,7 @@ TEST(PositionCounter, PassingTheTopOfTheRangeIsWellDefined)
 {
     VELK::parseState().position = UINT32_MAX - 4;
     LoggingBuilder fragment;
-    EXPECT_EQ(VELK::parseModelFragment("int abcdefgh;", &fragment, true,
-                                       VELK::PART_DECLARATIONS, ""), 0);
+    EXPECT_EQ(VELK::parseModelFragment("int abcdefgh;", &fragment, true, VELK::PART_DECLARATIONS, ""), 0);
     EXPECT_EQ(VELK::parseState().position, 9u);
 
     LoggingBuilder model;
@@ -198,4 +195,4 @@ TEST(ParseEntries, ParseFromInsideACallbackIsRefused)
     EXPECT_EQ(next.trace(), "exprId(a) exprNar(1) exprBinary(0)");
 }
 
-} // namespace
+}  // namespace

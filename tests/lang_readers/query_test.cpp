@@ -18,10 +18,7 @@ struct QueryCase
     const char* trace;
 };
 
-std::ostream& operator<<(std::ostream& os, const QueryCase& c)
-{
-    return os << c.text;
-}
+std::ostream& operator<<(std::ostream& os, const QueryCase& c) { return os << c.text; }
 
 const QueryCase queryForms[] = {
     {"E<> p", "exprId(p) exprUnary(60) property()"},
@@ -72,7 +69,8 @@ LoggingBuilder parseQueries(const std::string& text, bool newSyntax, int expecte
     return builder;
 }
 
-class QueryForms : public testing::TestWithParam<QueryCase> {};
+class QueryForms : public testing::TestWithParam<QueryCase>
+{};
 
 TEST_P(QueryForms, NewSyntax)
 {
@@ -90,7 +88,8 @@ TEST_P(QueryForms, OldSyntax)
 
 INSTANTIATE_TEST_SUITE_P(Queries, QueryForms, testing::ValuesIn(queryForms));
 
-class StateSetForms : public testing::TestWithParam<QueryCase> {};
+class StateSetForms : public testing::TestWithParam<QueryCase>
+{};
 
 TEST_P(StateSetForms, NewSyntax)
 {
@@ -148,4 +147,4 @@ TEST(QueryErrors, NewlineInsideParenthesesIsReportedByItsPrintedName)
               "exprId(a) exprFalse() exprUnary(60) property() exprId(c) exprUnary(63) property()");
 }
 
-} // namespace
+}  // namespace

@@ -27,9 +27,9 @@ using testlog::LoggingBuilder;
 
 // The end of every operation that begins a construct on the builder.
 const std::map<std::string, std::string> endOfBegin = {
-    {"declFuncBegin", "declFuncEnd"},   {"blockBegin", "blockEnd"},
-    {"iterationBegin", "iterationEnd"}, {"procBegin", "procEnd"},
-    {"procEdgeBegin", "procEdgeEnd"},   {"instantiationBegin", "instantiationEnd"},
+    {"declFuncBegin", "declFuncEnd"},     {"blockBegin", "blockEnd"},
+    {"iterationBegin", "iterationEnd"},   {"procBegin", "procEnd"},
+    {"procEdgeBegin", "procEdgeEnd"},     {"instantiationBegin", "instantiationEnd"},
     {"exprForAllBegin", "exprForAllEnd"}, {"exprExistsBegin", "exprExistsEnd"},
     {"ssQueryBegin", "ssQueryEnd"},
 };
@@ -68,8 +68,7 @@ struct CutShortCase
 };
 
 class CutShortConstructs : public ::testing::TestWithParam<CutShortCase>
-{
-};
+{};
 
 TEST_P(CutShortConstructs, AreEndedOnTheBuilderInnermostFirst)
 {
@@ -84,42 +83,36 @@ INSTANTIATE_TEST_SUITE_P(
     Recovery, CutShortConstructs,
     ::testing::Values(
         // Recovery inside the function goes on after the inner block was dropped.
-        CutShortCase{"BlockInLoopBody", "void f(){for(j:int){{int;}}}", VELK::PART_DECLARATIONS,
-                     true, -1},
+        CutShortCase{"BlockInLoopBody", "void f(){for(j:int){{int;}}}", VELK::PART_DECLARATIONS, true, -1},
         CutShortCase{"BlockAfterStatementInLoopBody", "void f(){for(j:int){;{int;}}}",
                      VELK::PART_DECLARATIONS, true, -1},
-        CutShortCase{"BlockInElse", "void f(){if(1){}else{{int;}", VELK::PART_DECLARATIONS, true,
-                     -1},
-        CutShortCase{"LoopBodyLost", "void f(){ for (i : int[0,2]) x = ; }",
-                     VELK::PART_DECLARATIONS, true, 0},
+        CutShortCase{"BlockInElse", "void f(){if(1){}else{{int;}", VELK::PART_DECLARATIONS, true, -1},
+        CutShortCase{"LoopBodyLost", "void f(){ for (i : int[0,2]) x = ; }", VELK::PART_DECLARATIONS, true,
+                     0},
         CutShortCase{"TextEndsInABlock", "int u(){{", VELK::PART_DECLARATIONS, true, -1},
-        CutShortCase{"TextEndsInAnEdge",
-                     "process P(){ state A; init A; trans A -> A { guard x",
+        CutShortCase{"TextEndsInAnEdge", "process P(){ state A; init A; trans A -> A { guard x",
                      VELK::PART_DECLARATIONS, true, -1},
         CutShortCase{"TextEndsInAShorthandEdge",
-                     "process P(){ state A; init A; trans A -> A {}, -u-> A { sync",
-                     VELK::PART_DECLARATIONS, true, -1},
-        CutShortCase{"InstantiationArguments", "P1 = P(1 2); int x;", VELK::PART_DECLARATIONS,
+                     "process P(){ state A; init A; trans A -> A {}, -u-> A { sync", VELK::PART_DECLARATIONS,
+                     true, -1},
+        CutShortCase{"InstantiationArguments", "P1 = P(1 2); int x;", VELK::PART_DECLARATIONS, true, 0},
+        CutShortCase{"QuantifierBody", "int a = forall (i : int[0,2]) ; int b;", VELK::PART_DECLARATIONS,
                      true, 0},
-        CutShortCase{"QuantifierBody", "int a = forall (i : int[0,2]) ; int b;",
-                     VELK::PART_DECLARATIONS, true, 0},
         CutShortCase{"NestedQuantifiers", "exists (i : int[0,2]) forall (j : int[0,2]) (",
                      VELK::PART_EXPRESSION, true, -1},
         CutShortCase{"OldProcessEdge", "process P { state A; init A; trans A -> A { guard x",
                      VELK::PART_MODEL, false, -1},
-        CutShortCase{"StateSetQuery", "E<> p init int i; trans", VELK::PART_PROPERTY, true,
-                     -1}),
+        CutShortCase{"StateSetQuery", "E<> p init int i; trans", VELK::PART_PROPERTY, true, -1}),
     [](const ::testing::TestParamInfo<CutShortCase>& info) { return info.param.name; });
 
 TEST(CutShortConstructs, LostLoopBodyBecomesTheEmptyStatement)
 {
     LoggingBuilder builder;
-    VELK::parseModelFragment("void f(){ for (i : int[0,2]) x = ; }", &builder, true,
-                             VELK::PART_DECLARATIONS, "");
+    VELK::parseModelFragment("void f(){ for (i : int[0,2]) x = ; }", &builder, true, VELK::PART_DECLARATIONS,
+                             "");
     EXPECT_EQ(builder.errorTexts(), "syntax error, unexpected ';'");
-    EXPECT_EQ(builder.trace(),
-              "typeVoid() declFuncBegin(f) exprNar(0) exprNar(2) typeBoundedInt(0) "
-              "iterationBegin(i) exprId(x) iterationEnd(i) declFuncEnd()");
+    EXPECT_EQ(builder.trace(), "typeVoid() declFuncBegin(f) exprNar(0) exprNar(2) typeBoundedInt(0) "
+                               "iterationBegin(i) exprId(x) iterationEnd(i) declFuncEnd()");
 }
 
 // The model of a text or an XML document read through the model entries, or the text of the
@@ -152,7 +145,8 @@ void readXml(ModelRead& read, const std::string& xml)
 
 std::string inDeclaration(const std::string& text)
 {
-    return "<nta><declaration>" + text + "</declaration>"
+    return "<nta><declaration>" + text +
+           "</declaration>"
            "<template><name>P</name><location id='a'/><init ref='a'/></template>"
            "<system>system P;</system></nta>";
 }
@@ -165,8 +159,7 @@ struct EntryCase
 };
 
 class SyntaxErrorsInFunctions : public ::testing::TestWithParam<EntryCase>
-{
-};
+{};
 
 // These made the builders' block stack and the parser part ways: a std::logic_error ("back on
 // an empty block", "iteration end without its loop", "popStatement on an empty block") left
@@ -193,11 +186,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Recovery drops the inner "{" with the faulty declaration, so one "}" less closes
         // the function.
         EntryCase{"BlockInLoopBody", "void f(){for(j:int[0,1]){{int;}}", {unexpectedSemicolon}},
-        EntryCase{"BlockAfterStatementInLoopBody", "void f(){for(j:int[0,1]){;{int;}}",
-                  {unexpectedSemicolon}},
+        EntryCase{
+            "BlockAfterStatementInLoopBody", "void f(){for(j:int[0,1]){;{int;}}", {unexpectedSemicolon}},
         EntryCase{"BlockInElse", "void f(){if(1){}else{{int;}}", {unexpectedSemicolon}},
-        EntryCase{"LoopBodyLost", "int f(){ for (i : int[0,2]) i = ; return 1; }",
-                  {unexpectedSemicolon}}),
+        EntryCase{"LoopBodyLost", "int f(){ for (i : int[0,2]) i = ; return 1; }", {unexpectedSemicolon}}),
     [](const ::testing::TestParamInfo<EntryCase>& info) { return info.param.name; });
 
 TEST(TemplateDeclarations, ProcessInsideATemplateIsAnErrorOfTheModel)
@@ -208,8 +200,7 @@ TEST(TemplateDeclarations, ProcessInsideATemplateIsAnErrorOfTheModel)
                   "<location id='a'><name>A</name></location><init ref='a'/></template>"
                   "<system>system T;</system></nta>");
     EXPECT_EQ(read.escaped, "");
-    EXPECT_EQ(read.errors(),
-              std::vector<std::string>{"Templates cannot be declared inside a template"});
+    EXPECT_EQ(read.errors(), std::vector<std::string>{"Templates cannot be declared inside a template"});
     // The template goes on after the process declared in it.
     const VELK::template_t& outer = read.system.getTemplates().front();
     ASSERT_EQ(outer.locations.size(), 1u);
@@ -225,8 +216,7 @@ struct LeakCase
 };
 
 class FragmentLeaks : public ::testing::TestWithParam<LeakCase>
-{
-};
+{};
 
 // The global declaration is cut short; the template that follows declares a clock and has no
 // parameters. Nothing of the first text may reach it.
@@ -250,12 +240,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Left the function and its block open: "Type is not allowed in functions" on x.
         LeakCase{"OpenFunction", "int u(){{", "syntax error, unexpected $end"},
-        LeakCase{"PendingParameter", "void f(int a",
-                 "syntax error, unexpected $end, expecting ')' or ','"},
+        LeakCase{"PendingParameter", "void f(int a", "syntax error, unexpected $end, expecting ')' or ','"},
         LeakCase{"OpenEdgeOfAProcess", "process Q(){state A; init A; trans A -> A {",
                  "syntax error, unexpected $end, expecting '}'"},
-        LeakCase{"OpenQuantifier", "bool b = forall (i : int[0,1]) (",
-                 "syntax error, unexpected $end"}),
+        LeakCase{"OpenQuantifier", "bool b = forall (i : int[0,1]) (", "syntax error, unexpected $end"}),
     [](const ::testing::TestParamInfo<LeakCase>& info) { return info.param.name; });
 
 // Queries read the way the verifier reads them: a statement builder on a model.
@@ -292,8 +280,7 @@ TEST(PositionsOfEarlierModels, QueryAfterAnotherModelIsPlacedAfterItsModel)
     QueryBuilder queries(&first);
     EXPECT_EQ(VELK::parsePropertyText("E<> v49 == 1\nA[] v0 ==", &queries, true), -1);
     EXPECT_EQ(queries.properties.size(), 1u);
-    EXPECT_EQ(describe(first.getErrors()),
-              std::vector<std::string>{"syntax error, unexpected $end @  2:7"});
+    EXPECT_EQ(describe(first.getErrors()), std::vector<std::string>{"syntax error, unexpected $end @  2:7"});
 }
 
 struct PlacedCase
@@ -304,8 +291,7 @@ struct PlacedCase
 };
 
 class DiagnosticPlaces : public ::testing::TestWithParam<PlacedCase>
-{
-};
+{};
 
 // An empty text reported its syntax error at a stale range: "in /nta/template[1]/name at
 // line 1 column -1 to line 1 column 4294967294".
@@ -327,25 +313,23 @@ TEST_P(DiagnosticPlaces, TextWithoutTokensIsReportedAtItsOwnStart)
 
 INSTANTIATE_TEST_SUITE_P(
     Recovery, DiagnosticPlaces,
-    ::testing::Values(
-        PlacedCase{"EmptySystemElement",
-                   "<nta><template><name>P</name><location id='a'/><init ref='a'/></template>"
-                   "<system/></nta>",
-                   "syntax error, unexpected $end @ /nta/system 1:0"},
-        PlacedCase{"EmptySystemAfterInstantiation",
-                   "<nta><declaration>int v;</declaration><instantiation/><system></system></nta>",
-                   "syntax error, unexpected $end @ /nta/system 1:0"},
-        PlacedCase{"EmptyTextModel", "", "syntax error, unexpected $end @  1:0"}),
+    ::testing::Values(PlacedCase{"EmptySystemElement",
+                                 "<nta><template><name>P</name><location id='a'/><init ref='a'/></template>"
+                                 "<system/></nta>",
+                                 "syntax error, unexpected $end @ /nta/system 1:0"},
+                      PlacedCase{
+                          "EmptySystemAfterInstantiation",
+                          "<nta><declaration>int v;</declaration><instantiation/><system></system></nta>",
+                          "syntax error, unexpected $end @ /nta/system 1:0"},
+                      PlacedCase{"EmptyTextModel", "", "syntax error, unexpected $end @  1:0"}),
     [](const ::testing::TestParamInfo<PlacedCase>& info) { return info.param.name; });
 
 TEST(DiagnosticPlaces, EmptyExpressionIsReportedAtItsOwnStart)
 {
     VELK::TimedAutomataSystem system;
-    ASSERT_TRUE(VELK::parseTextSystem("process P() { state A; init A; }\nsystem P;", &system,
-                                      true));
+    ASSERT_TRUE(VELK::parseTextSystem("process P() { state A; init A; }\nsystem P;", &system, true));
     EXPECT_TRUE(VELK::parseExpression("", &system, true).empty());
-    EXPECT_EQ(describe(system.getErrors()),
-              std::vector<std::string>{"syntax error, unexpected $end @  1:0"});
+    EXPECT_EQ(describe(system.getErrors()), std::vector<std::string>{"syntax error, unexpected $end @  1:0"});
 }
 
-} // namespace
+}  // namespace

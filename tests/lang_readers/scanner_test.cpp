@@ -17,10 +17,10 @@ namespace {
 
 using testlog::LoggingBuilder;
 
-const int NEW_MODEL = VELK::SYNTAX_NEW_MODEL_TEXT;
-const int OLD_MODEL = VELK::SYNTAX_OLD_MODEL_TEXT;
-const int NEW_QUERY = VELK::SYNTAX_NEW_PROPERTY_TEXT;
-const int OLD_QUERY = VELK::SYNTAX_OLD_PROPERTY_TEXT;
+const int newModel = VELK::SYNTAX_NEW_MODEL_TEXT;
+const int oldModel = VELK::SYNTAX_OLD_MODEL_TEXT;
+const int newQuery = VELK::SYNTAX_NEW_PROPERTY_TEXT;
+const int oldQuery = VELK::SYNTAX_OLD_PROPERTY_TEXT;
 
 struct Token
 {
@@ -70,7 +70,8 @@ struct ScanCase
     std::vector<int> expected;
 };
 
-class ScannerTable : public testing::TestWithParam<ScanCase> {};
+class ScannerTable : public testing::TestWithParam<ScanCase>
+{};
 
 TEST_P(ScannerTable, Tokens)
 {
@@ -78,74 +79,75 @@ TEST_P(ScannerTable, Tokens)
     EXPECT_EQ(codes(c.text, c.syntax), c.expected) << "text: " << c.text << " mask " << c.syntax;
 }
 
-INSTANTIATE_TEST_SUITE_P(Keywords, ScannerTable, testing::Values(
-    // mask 2: new-syntax models only
-    ScanCase{"select progress", NEW_MODEL, {T_SELECT, T_PROGRESS}},
-    ScanCase{"select progress", OLD_MODEL, {T_ID, T_ID}},
-    ScanCase{"assert before_update", NEW_QUERY, {T_ID, T_ID}},
-    // mask 3: models of either syntax
-    ScanCase{"system urgent", OLD_MODEL, {T_SYSTEM, T_URGENT}},
-    ScanCase{"system urgent", NEW_QUERY, {T_ID, T_ID}},
-    // mask 4: queries only
-    ScanCase{"deadlock", NEW_MODEL, {T_ID}},
-    ScanCase{"deadlock", OLD_QUERY, {T_DEADLOCK}},
-    // mask 6: new-syntax models and all queries
-    ScanCase{"forall exists", OLD_QUERY, {T_FORALL, T_EXISTS}},
-    ScanCase{"forall exists", OLD_MODEL, {T_ID, T_ID}},
-    // mask 7 everywhere, mask 20 nowhere
-    ScanCase{"and imply int", OLD_QUERY, {T_KW_AND, T_KW_IMPLY, T_INT}},
-    ScanCase{"inf sup control control_t", NEW_QUERY, {T_ID, T_ID, T_ID, T_ID}},
-    // mask 32: new-syntax queries only
-    ScanCase{"resultset", NEW_QUERY, {T_RESULTSET}},
-    ScanCase{"resultset", NEW_MODEL, {T_ID}},
-    // mask 34 and 35; const reads as the old constant keyword in old models
-    ScanCase{"while typedef", NEW_QUERY, {T_WHILE, T_TYPEDEF}},
-    ScanCase{"while typedef", OLD_MODEL, {T_ID, T_ID}},
-    ScanCase{"const clock", NEW_MODEL, {T_CONST, T_CLOCK}},
-    ScanCase{"const clock", OLD_MODEL, {T_OLDCONST, T_CLOCK}},
-    ScanCase{"const init", OLD_QUERY, {T_ID, T_ID}},
-    ScanCase{"Int INT", NEW_MODEL, {T_ID, T_ID}}));
+INSTANTIATE_TEST_SUITE_P(
+    Keywords, ScannerTable,
+    testing::Values(
+        // mask 2: new-syntax models only
+        ScanCase{"select progress", newModel, {T_SELECT, T_PROGRESS}},
+        ScanCase{"select progress", oldModel, {T_ID, T_ID}},
+        ScanCase{"assert before_update", newQuery, {T_ID, T_ID}},
+        // mask 3: models of either syntax
+        ScanCase{"system urgent", oldModel, {T_SYSTEM, T_URGENT}},
+        ScanCase{"system urgent", newQuery, {T_ID, T_ID}},
+        // mask 4: queries only
+        ScanCase{"deadlock", newModel, {T_ID}}, ScanCase{"deadlock", oldQuery, {T_DEADLOCK}},
+        // mask 6: new-syntax models and all queries
+        ScanCase{"forall exists", oldQuery, {T_FORALL, T_EXISTS}},
+        ScanCase{"forall exists", oldModel, {T_ID, T_ID}},
+        // mask 7 everywhere, mask 20 nowhere
+        ScanCase{"and imply int", oldQuery, {T_KW_AND, T_KW_IMPLY, T_INT}},
+        ScanCase{"inf sup control control_t", newQuery, {T_ID, T_ID, T_ID, T_ID}},
+        // mask 32: new-syntax queries only
+        ScanCase{"resultset", newQuery, {T_RESULTSET}}, ScanCase{"resultset", newModel, {T_ID}},
+        // mask 34 and 35; const reads as the old constant keyword in old models
+        ScanCase{"while typedef", newQuery, {T_WHILE, T_TYPEDEF}},
+        ScanCase{"while typedef", oldModel, {T_ID, T_ID}},
+        ScanCase{"const clock", newModel, {T_CONST, T_CLOCK}},
+        ScanCase{"const clock", oldModel, {T_OLDCONST, T_CLOCK}},
+        ScanCase{"const init", oldQuery, {T_ID, T_ID}}, ScanCase{"Int INT", newModel, {T_ID, T_ID}}));
 
-INSTANTIATE_TEST_SUITE_P(Operators, ScannerTable, testing::Values(
-    ScanCase{"x'", NEW_MODEL, {T_ID, '\''}},
-    ScanCase{"A AFoo AF A<>+", NEW_QUERY, {'A', T_ID, T_AF2, T_AF, T_PLUS}},
-    ScanCase{"U W E", NEW_QUERY, {'U', 'W', T_ID}},
-    ScanCase{"A[] E[] E<> A[]+ E<>+ A[]* E<>*", NEW_QUERY,
-             {T_AG, T_EG, T_EF, T_AG_PLUS, T_EF_PLUS, T_AG_MULT, T_EF_MULT}},
-    ScanCase{"AG EF EG", NEW_QUERY, {T_AG2, T_EF2, T_EG2}},
-    ScanCase{"a-->b", NEW_QUERY, {T_ID, T_LEADSTO, T_ID}},
-    ScanCase{"a--b", NEW_QUERY, {T_ID, T_DECREMENT, T_ID}},
-    ScanCase{"-> -u-> = := ==", NEW_MODEL,
-             {T_ARROW, T_UNCONTROL_ARROW, T_ASSIGNMENT, T_ASSIGNMENT, T_EQ}},
-    ScanCase{"+= -= *= /= %= |= &= ^= <<= >>=", NEW_MODEL,
-             {T_ASSPLUS, T_ASSMINUS, T_ASSMULT, T_ASSDIV, T_ASSMOD, T_ASSOR, T_ASSAND,
-              T_ASSXOR, T_ASSLSHIFT, T_ASSRSHIFT}},
-    ScanCase{"<? >? | & ^ << >> || && ! !=", NEW_MODEL,
-             {T_MIN, T_MAX, T_OR, '&', T_XOR, T_LSHIFT, T_RSHIFT, T_BOOL_OR, T_BOOL_AND,
-              T_EXCLAM, T_NEQ}},
-    ScanCase{"x=<y x=>y", OLD_MODEL, {T_ID, T_LEQ, T_ID, T_ID, T_GEQ, T_ID}},
-    ScanCase{"x=<y", NEW_MODEL, {T_ID, T_ERROR, T_ID}},
-    ScanCase{".,;:{}[]()?", NEW_MODEL, {'.', ',', ';', ':', '{', '}', '[', ']', '(', ')', '?'}},
-    ScanCase{"0x1F", NEW_MODEL, {T_NAT, T_ID}},
-    ScanCase{"a ~ b", NEW_MODEL, {T_ID, T_ERROR, T_ID}},
-    ScanCase{"a\rb", NEW_MODEL, {T_ID, T_ERROR, T_ID}}));
+INSTANTIATE_TEST_SUITE_P(
+    Operators, ScannerTable,
+    testing::Values(
+        ScanCase{"x'", newModel, {T_ID, '\''}},
+        ScanCase{"A AFoo AF A<>+", newQuery, {'A', T_ID, T_AF2, T_AF, T_PLUS}},
+        ScanCase{"U W E", newQuery, {'U', 'W', T_ID}},
+        ScanCase{"A[] E[] E<> A[]+ E<>+ A[]* E<>*",
+                 newQuery,
+                 {T_AG, T_EG, T_EF, T_AG_PLUS, T_EF_PLUS, T_AG_MULT, T_EF_MULT}},
+        ScanCase{"AG EF EG", newQuery, {T_AG2, T_EF2, T_EG2}},
+        ScanCase{"a-->b", newQuery, {T_ID, T_LEADSTO, T_ID}},
+        ScanCase{"a--b", newQuery, {T_ID, T_DECREMENT, T_ID}},
+        ScanCase{"-> -u-> = := ==", newModel, {T_ARROW, T_UNCONTROL_ARROW, T_ASSIGNMENT, T_ASSIGNMENT, T_EQ}},
+        ScanCase{"+= -= *= /= %= |= &= ^= <<= >>=",
+                 newModel,
+                 {T_ASSPLUS, T_ASSMINUS, T_ASSMULT, T_ASSDIV, T_ASSMOD, T_ASSOR, T_ASSAND, T_ASSXOR,
+                  T_ASSLSHIFT, T_ASSRSHIFT}},
+        ScanCase{
+            "<? >? | & ^ << >> || && ! !=",
+            newModel,
+            {T_MIN, T_MAX, T_OR, '&', T_XOR, T_LSHIFT, T_RSHIFT, T_BOOL_OR, T_BOOL_AND, T_EXCLAM, T_NEQ}},
+        ScanCase{"x=<y x=>y", oldModel, {T_ID, T_LEQ, T_ID, T_ID, T_GEQ, T_ID}},
+        ScanCase{"x=<y", newModel, {T_ID, T_ERROR, T_ID}},
+        ScanCase{".,;:{}[]()?", newModel, {'.', ',', ';', ':', '{', '}', '[', ']', '(', ')', '?'}},
+        ScanCase{"0x1F", newModel, {T_NAT, T_ID}}, ScanCase{"a ~ b", newModel, {T_ID, T_ERROR, T_ID}},
+        ScanCase{"a\rb", newModel, {T_ID, T_ERROR, T_ID}}));
 
-INSTANTIATE_TEST_SUITE_P(LayoutAndComments, ScannerTable, testing::Values(
-    ScanCase{"a // b */ c\nd", NEW_MODEL, {T_ID, T_ID}},
-    ScanCase{"a /* b\n c */ d", NEW_MODEL, {T_ID, T_ID}},
-    ScanCase{"a /* // */ still comment\n */ b", NEW_MODEL, {T_ID, T_ID}},
-    ScanCase{"a\n\nb", NEW_MODEL, {T_ID, T_ID}},
-    ScanCase{"a\n\nb", NEW_QUERY, {T_ID, '\n', T_ID}},
-    ScanCase{"a\r\n\r\nb", OLD_QUERY, {T_ID, '\n', T_ID}},
-    ScanCase{"a\n// comment\nb", NEW_QUERY, {T_ID, '\n', '\n', T_ID}},
-    ScanCase{"a \\  \n b", NEW_QUERY, {T_ID, T_ID}},
-    ScanCase{"a\t \tb", NEW_QUERY, {T_ID, T_ID}}));
+INSTANTIATE_TEST_SUITE_P(LayoutAndComments, ScannerTable,
+                         testing::Values(ScanCase{"a // b */ c\nd", newModel, {T_ID, T_ID}},
+                                         ScanCase{"a /* b\n c */ d", newModel, {T_ID, T_ID}},
+                                         ScanCase{"a /* // */ still comment\n */ b", newModel, {T_ID, T_ID}},
+                                         ScanCase{"a\n\nb", newModel, {T_ID, T_ID}},
+                                         ScanCase{"a\n\nb", newQuery, {T_ID, '\n', T_ID}},
+                                         ScanCase{"a\r\n\r\nb", oldQuery, {T_ID, '\n', T_ID}},
+                                         ScanCase{"a\n// comment\nb", newQuery, {T_ID, '\n', '\n', T_ID}},
+                                         ScanCase{"a \\  \n b", newQuery, {T_ID, T_ID}},
+                                         ScanCase{"a\t \tb", newQuery, {T_ID, T_ID}}));
 
 TEST(Scanner, NumbersSaturateAtTheLargestInt)
 {
     LoggingBuilder builder;
-    const std::vector<Token> tokens =
-        scan("0 2147483647 2147483648 99999999999999999999", NEW_MODEL, builder);
+    const std::vector<Token> tokens = scan("0 2147483647 2147483648 99999999999999999999", newModel, builder);
     ASSERT_EQ(tokens.size(), 4u);
     EXPECT_EQ(tokens[0].number, 0);
     EXPECT_EQ(tokens[1].number, 2147483647);
@@ -158,7 +160,7 @@ TEST(Scanner, IdentifiersAreCutToSixtyThreeCharacters)
     const std::string limit(63, 'a');
     const std::string longer = std::string(70, 'b');
     LoggingBuilder builder;
-    const std::vector<Token> tokens = scan(limit + " " + longer, NEW_MODEL, builder);
+    const std::vector<Token> tokens = scan(limit + " " + longer, newModel, builder);
     ASSERT_EQ(tokens.size(), 2u);
     EXPECT_EQ(tokens[0].name, limit);
     EXPECT_EQ(tokens[1].name, std::string(63, 'b'));
@@ -171,7 +173,7 @@ TEST(Scanner, WordsThatTheBuilderKnowsAsTypesAreTypeNames)
 {
     LoggingBuilder builder;
     builder.typeNames = {"T", "int"};
-    const std::vector<Token> tokens = scan("T x int", NEW_MODEL, builder);
+    const std::vector<Token> tokens = scan("T x int", newModel, builder);
     ASSERT_EQ(tokens.size(), 3u);
     EXPECT_EQ(tokens[0].code, T_TYPENAME);
     EXPECT_EQ(tokens[0].name, "T");
@@ -184,7 +186,7 @@ TEST(Scanner, EveryPieceOfTextAdvancesThePosition)
 {
     LoggingBuilder builder;
     VELK::parseState().position = 100;
-    const std::vector<Token> tokens = scan("ab /* c */ <<=\n  7", NEW_MODEL, builder);
+    const std::vector<Token> tokens = scan("ab /* c */ <<=\n  7", newModel, builder);
     ASSERT_EQ(tokens.size(), 3u);
     EXPECT_EQ(tokens[0].start, 100);
     EXPECT_EQ(tokens[0].end, 102);
@@ -206,7 +208,7 @@ TEST(Scanner, LineStartsAreReportedAfterTheNewlines)
     state.offset = 0;
     state.line = 1;
     state.path = "/nta/declaration";
-    scan("a\n\nb /* x\n */\r\nc", NEW_MODEL, builder);
+    scan("a\n\nb /* x\n */\r\nc", newModel, builder);
     ASSERT_EQ(builder.positions.size(), 3u);
     EXPECT_EQ(builder.positions[0].position, 13);  // after "a\n\n"
     EXPECT_EQ(builder.positions[0].line, 3);
@@ -222,7 +224,7 @@ TEST(Scanner, UnknownSymbolsAreReportedAtTheirOwnRange)
 {
     LoggingBuilder builder;
     VELK::parseState().position = 0;
-    scan("ab ~", NEW_MODEL, builder);
+    scan("ab ~", newModel, builder);
     ASSERT_EQ(builder.errors.size(), 1u);
     EXPECT_EQ(builder.errors[0].message, "Unknown symbol");
     EXPECT_EQ(builder.errors[0].start, 3);
@@ -233,11 +235,11 @@ TEST(Scanner, UnclosedCommentIsReportedAndTheNextTextScansNormally)
 {
     LoggingBuilder builder;
     VELK::parseState().position = 0;
-    EXPECT_EQ(codes("x /* a // b */ c", NEW_MODEL), std::vector<int>{T_ID});
-    scan("/* a // b */ c", NEW_MODEL, builder);
+    EXPECT_EQ(codes("x /* a // b */ c", newModel), std::vector<int>{T_ID});
+    scan("/* a // b */ c", newModel, builder);
     ASSERT_EQ(builder.errors.size(), 1u);
     EXPECT_EQ(builder.errors[0].message, "Unclosed comment.");
-    EXPECT_EQ(codes("a b", NEW_MODEL), (std::vector<int>{T_ID, T_ID}));
+    EXPECT_EQ(codes("a b", newModel), (std::vector<int>{T_ID, T_ID}));
 }
 
 TEST(Scanner, PendingStartTokenComesFirstAndOnlyOnce)
@@ -245,7 +247,7 @@ TEST(Scanner, PendingStartTokenComesFirstAndOnlyOnce)
     LoggingBuilder builder;
     VELK::ParseState& state = VELK::parseState();
     state.builder = &builder;
-    state.syntax = NEW_MODEL;
+    state.syntax = newModel;
     state.startToken = T_EXPRESSION;
     VELK::ScannerInput input("x");
     EXPECT_EQ(velk_lex(), T_EXPRESSION);
@@ -264,4 +266,4 @@ TEST(Keywords, TestIgnoresTheNeverBit)
     EXPECT_FALSE(VELK::isKeyword("x", 0xff));
 }
 
-} // namespace
+}  // namespace

@@ -113,8 +113,7 @@ protected:
 
     VELK::function_t* function(const char* name)
     {
-        return static_cast<VELK::function_t*>(
-            static_cast<VELK::function_effects_t*>(lookup(name).getData()));
+        return static_cast<VELK::function_t*>(static_cast<VELK::function_effects_t*>(lookup(name).getData()));
     }
 };
 
@@ -129,8 +128,7 @@ struct TypeCase
 };
 
 class TypeTable : public StatementBuilderTest, public ::testing::WithParamInterface<TypeCase>
-{
-};
+{};
 
 TEST_P(TypeTable, BuildsTheTypeOnTopOfTheStack)
 {
@@ -141,44 +139,93 @@ TEST_P(TypeTable, BuildsTheTypeOnTopOfTheStack)
     EXPECT_TRUE(builder.getExpressions().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    StatementBuilder, TypeTable,
-    ::testing::Values(
-        // The upper bound stays the unfolded expression size - 1.
-        TypeCase{"ArrayOfSize", [](Builder& b) { b.typeBool(0); b.exprNar(5); b.typeArrayOfSize(0); },
-                 "bool array of int[0,5 - 1]", {}},
-        TypeCase{"ArrayOverARange",
-                 [](Builder& b) { b.typeBool(0); b.exprNar(2); b.exprNar(4); b.typeBoundedInt(0); b.typeArrayOfType(1); },
-                 "bool array of int[2,4]", {}},
-        TypeCase{"ArrayOverAScalarSet",
-                 [](Builder& b) { b.typeBool(0); b.exprNar(3); b.typeScalar(0); b.typeArrayOfType(1); },
-                 "bool array of '#scalarset0' scalar[0,3 - 1]", {}},
-        TypeCase{"ArrayOverBoolIsReportedAndKept",
-                 [](Builder& b) { b.typeInt(1); b.typeBool(0); b.typeArrayOfType(1); },
-                 "const int array of bool",
-                 {"Array must be defined over an integer range or a scalar set"}},
-        TypeCase{"ArrayOverUnrangedIntIsReported",
-                 [](Builder& b) { b.typeBool(0); b.typeInt(1); b.typeArrayOfType(1); },
-                 "bool array of const int",
-                 {"Array must be defined over an integer range or a scalar set"}},
-        TypeCase{"Struct",
-                 [](Builder& b) { b.typeInt(1); b.structField("a"); b.typeBool(0); b.structField("b"); b.typeStruct(1, 2); },
-                 "const struct{a:const int;b:bool;}", {"Constant fields not allowed in struct"}},
-        TypeCase{"NestedStructAndArrayField",
-                 [](Builder& b) {
-                     b.typeBool(0); b.structField("outer");
-                     b.typeBool(0); b.structField("inner"); b.typeStruct(0, 1);
-                     b.exprNar(2); b.typeArrayOfSize(0); b.structField("nested");
-                     b.typeStruct(0, 2);
-                 },
-                 "struct{outer:bool;nested:struct{inner:bool;} array of int[0,2 - 1];}", {}},
-        TypeCase{"ClockFieldIsInvalid",
-                 [](Builder& b) { b.typeClock(); b.structField("c"); b.typeStruct(0, 1); },
-                 "struct{c:clock;}", {"Invalid type in structure"}},
-        TypeCase{"TypedefName",
-                 [](Builder& b) { b.typeInt(0); b.declTypeDef("num"); b.typeName(0, "num"); },
-                 "'num' int[-32767,32767]", {}}),
-    [](const ::testing::TestParamInfo<TypeCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(StatementBuilder, TypeTable,
+                         ::testing::Values(
+                             // The upper bound stays the unfolded expression size - 1.
+                             TypeCase{"ArrayOfSize",
+                                      [](Builder& b) {
+                                          b.typeBool(0);
+                                          b.exprNar(5);
+                                          b.typeArrayOfSize(0);
+                                      },
+                                      "bool array of int[0,5 - 1]",
+                                      {}},
+                             TypeCase{"ArrayOverARange",
+                                      [](Builder& b) {
+                                          b.typeBool(0);
+                                          b.exprNar(2);
+                                          b.exprNar(4);
+                                          b.typeBoundedInt(0);
+                                          b.typeArrayOfType(1);
+                                      },
+                                      "bool array of int[2,4]",
+                                      {}},
+                             TypeCase{"ArrayOverAScalarSet",
+                                      [](Builder& b) {
+                                          b.typeBool(0);
+                                          b.exprNar(3);
+                                          b.typeScalar(0);
+                                          b.typeArrayOfType(1);
+                                      },
+                                      "bool array of '#scalarset0' scalar[0,3 - 1]",
+                                      {}},
+                             TypeCase{"ArrayOverBoolIsReportedAndKept",
+                                      [](Builder& b) {
+                                          b.typeInt(1);
+                                          b.typeBool(0);
+                                          b.typeArrayOfType(1);
+                                      },
+                                      "const int array of bool",
+                                      {"Array must be defined over an integer range or a scalar set"}},
+                             TypeCase{"ArrayOverUnrangedIntIsReported",
+                                      [](Builder& b) {
+                                          b.typeBool(0);
+                                          b.typeInt(1);
+                                          b.typeArrayOfType(1);
+                                      },
+                                      "bool array of const int",
+                                      {"Array must be defined over an integer range or a scalar set"}},
+                             TypeCase{"Struct",
+                                      [](Builder& b) {
+                                          b.typeInt(1);
+                                          b.structField("a");
+                                          b.typeBool(0);
+                                          b.structField("b");
+                                          b.typeStruct(1, 2);
+                                      },
+                                      "const struct{a:const int;b:bool;}",
+                                      {"Constant fields not allowed in struct"}},
+                             TypeCase{"NestedStructAndArrayField",
+                                      [](Builder& b) {
+                                          b.typeBool(0);
+                                          b.structField("outer");
+                                          b.typeBool(0);
+                                          b.structField("inner");
+                                          b.typeStruct(0, 1);
+                                          b.exprNar(2);
+                                          b.typeArrayOfSize(0);
+                                          b.structField("nested");
+                                          b.typeStruct(0, 2);
+                                      },
+                                      "struct{outer:bool;nested:struct{inner:bool;} array of int[0,2 - 1];}",
+                                      {}},
+                             TypeCase{"ClockFieldIsInvalid",
+                                      [](Builder& b) {
+                                          b.typeClock();
+                                          b.structField("c");
+                                          b.typeStruct(0, 1);
+                                      },
+                                      "struct{c:clock;}",
+                                      {"Invalid type in structure"}},
+                             TypeCase{"TypedefName",
+                                      [](Builder& b) {
+                                          b.typeInt(0);
+                                          b.declTypeDef("num");
+                                          b.typeName(0, "num");
+                                      },
+                                      "'num' int[-32767,32767]",
+                                      {}}),
+                         [](const ::testing::TestParamInfo<TypeCase>& info) { return info.param.name; });
 
 TEST_F(StatementBuilderTest, ArrayDepthNamesTheElementBelowTheTop)
 {
@@ -214,10 +261,8 @@ struct DeclarationCase
     std::vector<std::string> errors;
 };
 
-class DeclarationTable : public StatementBuilderTest,
-                         public ::testing::WithParamInterface<DeclarationCase>
-{
-};
+class DeclarationTable : public StatementBuilderTest, public ::testing::WithParamInterface<DeclarationCase>
+{};
 
 TEST_P(DeclarationTable, ReportsAndDeclaresAllTheSame)
 {
@@ -243,27 +288,60 @@ INSTANTIATE_TEST_SUITE_P(
     StatementBuilder, DeclarationTable,
     ::testing::Values(
         DeclarationCase{"InitialisedInt", [](Builder& b) { b.typeInt(0); }, true, false, {}},
-        DeclarationCase{"ConstWithoutInitialiser", [](Builder& b) { b.typeInt(1); }, false, false,
+        DeclarationCase{"ConstWithoutInitialiser",
+                        [](Builder& b) { b.typeInt(1); },
+                        false,
+                        false,
                         {"Constants must have an initialiser"}},
         DeclarationCase{"StructWithConstFieldWithoutInitialiser",
-                        [](Builder& b) { b.typeInt(1); b.structField("k"); b.typeStruct(0, 1); },
-                        false, false,
+                        [](Builder& b) {
+                            b.typeInt(1);
+                            b.structField("k");
+                            b.typeStruct(0, 1);
+                        },
+                        false,
+                        false,
                         {"Constant fields not allowed in struct", "Constants must have an initialiser"}},
-        DeclarationCase{"InitialisedClock", [](Builder& b) { b.typeClock(); }, true, false,
-                        {"Cannot have initialiser"}},
+        DeclarationCase{
+            "InitialisedClock", [](Builder& b) { b.typeClock(); }, true, false, {"Cannot have initialiser"}},
         DeclarationCase{"InitialisedArrayOverScalarSet",
-                        [](Builder& b) { b.typeInt(0); b.exprNar(2); b.typeScalar(0); b.typeArrayOfType(1); },
-                        true, false, {"Cannot have initialiser"}},
+                        [](Builder& b) {
+                            b.typeInt(0);
+                            b.exprNar(2);
+                            b.typeScalar(0);
+                            b.typeArrayOfType(1);
+                        },
+                        true,
+                        false,
+                        {"Cannot have initialiser"}},
         DeclarationCase{"InitialisedIntArray",
-                        [](Builder& b) { b.typeInt(0); b.exprNar(2); b.typeArrayOfSize(0); },
-                        true, false, {}},
+                        [](Builder& b) {
+                            b.typeInt(0);
+                            b.exprNar(2);
+                            b.typeArrayOfSize(0);
+                        },
+                        true,
+                        false,
+                        {}},
         DeclarationCase{"LocalInt", [](Builder& b) { b.typeInt(0); }, false, true, {}},
-        DeclarationCase{"LocalClock", [](Builder& b) { b.typeClock(); }, false, true,
+        DeclarationCase{"LocalClock",
+                        [](Builder& b) { b.typeClock(); },
+                        false,
+                        true,
                         {"Type is not allowed in functions"}},
-        DeclarationCase{"LocalChannel", [](Builder& b) { b.typeChannel(0); }, false, true,
+        DeclarationCase{"LocalChannel",
+                        [](Builder& b) { b.typeChannel(0); },
+                        false,
+                        true,
                         {"Type is not allowed in functions"}},
-        DeclarationCase{"LocalScalarSet", [](Builder& b) { b.exprNar(2); b.typeScalar(0); }, false,
-                        true, {"Type is not allowed in functions"}}),
+        DeclarationCase{"LocalScalarSet",
+                        [](Builder& b) {
+                            b.exprNar(2);
+                            b.typeScalar(0);
+                        },
+                        false,
+                        true,
+                        {"Type is not allowed in functions"}}),
     [](const ::testing::TestParamInfo<DeclarationCase>& info) { return info.param.name; });
 
 TEST_F(StatementBuilderTest, InitialiserListsCarryTheFieldNames)
@@ -346,8 +424,7 @@ TEST_F(StatementBuilderTest, OnlyDirectRecursionIsReported)
         builder.exprStatement();
     }
     builder.declFuncEnd();
-    EXPECT_EQ(errors(), (std::vector<std::string>{"recursion is not allowed",
-                                                  "recursion is not allowed"}));
+    EXPECT_EQ(errors(), (std::vector<std::string>{"recursion is not allowed", "recursion is not allowed"}));
 }
 
 struct ReturnCase
@@ -359,8 +436,7 @@ struct ReturnCase
 };
 
 class ReturnTable : public StatementBuilderTest, public ::testing::WithParamInterface<ReturnCase>
-{
-};
+{};
 
 TEST_P(ReturnTable, ReportsTheReturnFaults)
 {
@@ -373,26 +449,48 @@ TEST_P(ReturnTable, ReportsTheReturnFaults)
 
 INSTANTIATE_TEST_SUITE_P(
     StatementBuilder, ReturnTable,
-    ::testing::Values(
-        ReturnCase{"IntReturningAValue", true, [](Builder& b) { b.exprNar(1); b.returnStatement(true); }, {}},
-        ReturnCase{"VoidReturningNothing", false, [](Builder& b) { b.returnStatement(false); }, {}},
-        ReturnCase{"VoidWithoutReturn", false, [](Builder&) {}, {}},
-        ReturnCase{"VoidReturningAValue", false, [](Builder& b) { b.exprNar(1); b.returnStatement(true); },
-                   {"'return' with a value, in function returning void"}},
-        ReturnCase{"IntReturningNothing", true, [](Builder& b) { b.returnStatement(false); },
-                   {"`return' with no value, in function returning non-void"}},
-        ReturnCase{"IntWithEmptyBody", true, [](Builder&) {}, {"Return statement expected"}},
-        ReturnCase{"IntEndingInAWhileLoop", true,
-                   [](Builder& b) { b.exprTrue(); b.exprNar(1); b.returnStatement(true); b.whileEnd(); },
-                   {"Return statement expected"}},
-        ReturnCase{"IntReturningOnBothBranches", true,
-                   [](Builder& b) {
-                       b.exprTrue();
-                       b.exprNar(1); b.returnStatement(true);
-                       b.exprNar(2); b.returnStatement(true);
-                       b.ifEnd(true);
-                   },
-                   {}}),
+    ::testing::Values(ReturnCase{"IntReturningAValue",
+                                 true,
+                                 [](Builder& b) {
+                                     b.exprNar(1);
+                                     b.returnStatement(true);
+                                 },
+                                 {}},
+                      ReturnCase{
+                          "VoidReturningNothing", false, [](Builder& b) { b.returnStatement(false); }, {}},
+                      ReturnCase{"VoidWithoutReturn", false, [](Builder&) {}, {}},
+                      ReturnCase{"VoidReturningAValue",
+                                 false,
+                                 [](Builder& b) {
+                                     b.exprNar(1);
+                                     b.returnStatement(true);
+                                 },
+                                 {"'return' with a value, in function returning void"}},
+                      ReturnCase{"IntReturningNothing",
+                                 true,
+                                 [](Builder& b) { b.returnStatement(false); },
+                                 {"`return' with no value, in function returning non-void"}},
+                      ReturnCase{"IntWithEmptyBody", true, [](Builder&) {}, {"Return statement expected"}},
+                      ReturnCase{"IntEndingInAWhileLoop",
+                                 true,
+                                 [](Builder& b) {
+                                     b.exprTrue();
+                                     b.exprNar(1);
+                                     b.returnStatement(true);
+                                     b.whileEnd();
+                                 },
+                                 {"Return statement expected"}},
+                      ReturnCase{"IntReturningOnBothBranches",
+                                 true,
+                                 [](Builder& b) {
+                                     b.exprTrue();
+                                     b.exprNar(1);
+                                     b.returnStatement(true);
+                                     b.exprNar(2);
+                                     b.returnStatement(true);
+                                     b.ifEnd(true);
+                                 },
+                                 {}}),
     [](const ::testing::TestParamInfo<ReturnCase>& info) { return info.param.name; });
 
 TEST_F(StatementBuilderTest, ReturnValuesAreKeptInTheirStatements)
@@ -435,9 +533,14 @@ TEST_F(StatementBuilderTest, StatementsAreAssembledFromTheLastOnesAdded)
     builder.ifEnd(false);
     // for (p = 0; p < 3; p++) { }
     builder.forBegin();
-    builder.exprId("p"); builder.exprNar(0); builder.exprAssignment(E::ASSIGN);
-    builder.exprId("p"); builder.exprNar(3); builder.exprBinary(E::LT);
-    builder.exprId("p"); builder.exprPostIncrement();
+    builder.exprId("p");
+    builder.exprNar(0);
+    builder.exprAssignment(E::ASSIGN);
+    builder.exprId("p");
+    builder.exprNar(3);
+    builder.exprBinary(E::LT);
+    builder.exprId("p");
+    builder.exprPostIncrement();
     builder.blockBegin();
     builder.blockEnd();
     builder.forEnd();
@@ -452,7 +555,9 @@ TEST_F(StatementBuilderTest, StatementsAreAssembledFromTheLastOnesAdded)
     builder.exprId("p");
     builder.doWhileEnd();
     // for (i : int[0,2]) ;
-    builder.exprNar(0); builder.exprNar(2); builder.typeBoundedInt(0);
+    builder.exprNar(0);
+    builder.exprNar(2);
+    builder.typeBoundedInt(0);
     builder.iterationBegin("i");
     EXPECT_EQ(builder.scopeCount(), 3u);
     builder.emptyStatement();
@@ -520,7 +625,9 @@ TEST_F(StatementBuilderTest, FunctionEndDropsBlocksLeftOpen)
     builder.blockBegin();
     builder.blockBegin();
     builder.emptyStatement();
-    builder.exprNar(0); builder.exprNar(2); builder.typeBoundedInt(0);
+    builder.exprNar(0);
+    builder.exprNar(2);
+    builder.typeBoundedInt(0);
     builder.iterationBegin("i");
     builder.declFuncEnd();
     EXPECT_EQ(builder.scopeCount(), 1u);
@@ -540,11 +647,15 @@ TEST_F(StatementBuilderTest, FunctionEndDropsBlocksLeftOpen)
 TEST_F(StatementBuilderTest, LoopWithoutBodyGetsTheEmptyStatement)
 {
     beginFunction("f", false);
-    builder.exprNar(0); builder.exprNar(2); builder.typeBoundedInt(0);
+    builder.exprNar(0);
+    builder.exprNar(2);
+    builder.typeBoundedInt(0);
     builder.iterationBegin("i");
     builder.iterationEnd("i");
     // A loop never ended is given an empty body by the function's end.
-    builder.exprNar(0); builder.exprNar(2); builder.typeBoundedInt(0);
+    builder.exprNar(0);
+    builder.exprNar(2);
+    builder.typeBoundedInt(0);
     builder.iterationBegin("j");
     builder.declFuncEnd();
     EXPECT_EQ(builder.scopeCount(), 1u);

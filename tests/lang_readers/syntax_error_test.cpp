@@ -44,12 +44,10 @@ struct ErrorCase
     int end;
 };
 
-std::ostream& operator<<(std::ostream& os, const ErrorCase& c)
-{
-    return os << c.text;
-}
+std::ostream& operator<<(std::ostream& os, const ErrorCase& c) { return os << c.text; }
 
-class SyntaxErrors : public testing::TestWithParam<ErrorCase> {};
+class SyntaxErrors : public testing::TestWithParam<ErrorCase>
+{};
 
 TEST_P(SyntaxErrors, MessageAndRange)
 {
@@ -62,21 +60,22 @@ TEST_P(SyntaxErrors, MessageAndRange)
     EXPECT_EQ(p.builder.errors[0].end - p.base, c.end);
 }
 
-INSTANTIATE_TEST_SUITE_P(Messages, SyntaxErrors, testing::Values(
-    ErrorCase{"int x = 1 int y;", VELK::PART_DECLARATIONS, 0,
-              "syntax error, unexpected T_INT, expecting ';' or ','", 10, 13},
-    ErrorCase{"int x; ;", VELK::PART_DECLARATIONS, -1,
-              "syntax error, unexpected ';', expecting $end", 7, 8},
-    ErrorCase{"int ;", VELK::PART_DECLARATIONS, 0, "syntax error, unexpected ';'", 4, 5},
-    ErrorCase{"int x ~;", VELK::PART_DECLARATIONS, 0,
-              "Unknown symbol | syntax error, unexpected T_ERROR, expecting ';' or ','", 6, 7},
-    ErrorCase{"int x", VELK::PART_DECLARATIONS, -1,
-              "syntax error, unexpected $end, expecting ';' or ','", 4, 5},
-    ErrorCase{"x +", VELK::PART_GUARD, -1, "syntax error, unexpected $end", 2, 3},
-    ErrorCase{"A[pUq]", VELK::PART_EXPRESSION, -1, "syntax error, unexpected ']'", 5, 6},
-    ErrorCase{"int ';", VELK::PART_DECLARATIONS, 0, "syntax error, unexpected '''", 4, 5},
-    ErrorCase{"x y", VELK::PART_EXPRESSION, -1,
-              "syntax error, unexpected T_ID, expecting $end", 2, 3}));
+INSTANTIATE_TEST_SUITE_P(
+    Messages, SyntaxErrors,
+    testing::Values(
+        ErrorCase{"int x = 1 int y;", VELK::PART_DECLARATIONS, 0,
+                  "syntax error, unexpected T_INT, expecting ';' or ','", 10, 13},
+        ErrorCase{"int x; ;", VELK::PART_DECLARATIONS, -1, "syntax error, unexpected ';', expecting $end", 7,
+                  8},
+        ErrorCase{"int ;", VELK::PART_DECLARATIONS, 0, "syntax error, unexpected ';'", 4, 5},
+        ErrorCase{"int x ~;", VELK::PART_DECLARATIONS, 0,
+                  "Unknown symbol | syntax error, unexpected T_ERROR, expecting ';' or ','", 6, 7},
+        ErrorCase{"int x", VELK::PART_DECLARATIONS, -1, "syntax error, unexpected $end, expecting ';' or ','",
+                  4, 5},
+        ErrorCase{"x +", VELK::PART_GUARD, -1, "syntax error, unexpected $end", 2, 3},
+        ErrorCase{"A[pUq]", VELK::PART_EXPRESSION, -1, "syntax error, unexpected ']'", 5, 6},
+        ErrorCase{"int ';", VELK::PART_DECLARATIONS, 0, "syntax error, unexpected '''", 4, 5},
+        ErrorCase{"x y", VELK::PART_EXPRESSION, -1, "syntax error, unexpected T_ID, expecting $end", 2, 3}));
 
 TEST(SyntaxRecovery, DeclarationRecoversAtTheNextSemicolon)
 {
@@ -110,8 +109,7 @@ TEST(SyntaxRecovery, ParenthesesAndBracketsLeaveFalseInPlaceOfTheLostExpression)
 {
     Parse paren = parse("(1 2) + a[1 2]", VELK::PART_EXPRESSION);
     EXPECT_EQ(paren.result, 0);
-    EXPECT_EQ(paren.builder.trace(),
-              "exprNar(1) exprFalse() exprId(a) exprNar(1) exprFalse() exprBinary(0)");
+    EXPECT_EQ(paren.builder.trace(), "exprNar(1) exprFalse() exprId(a) exprNar(1) exprFalse() exprBinary(0)");
     EXPECT_EQ(paren.builder.errors.size(), 2u);
 }
 
@@ -129,8 +127,7 @@ TEST(SyntaxRecovery, CallIsClosedWithZeroArgumentsAfterAnErrorInside)
 
 TEST(SyntaxRecovery, MalformedSynchronisationStillReportsItsDirection)
 {
-    Parse p = parse("process P() { state s; init s; trans s -> s { sync c 1 !; }; }",
-                    VELK::PART_PROCESS);
+    Parse p = parse("process P() { state s; init s; trans s -> s { sync c 1 !; }; }", VELK::PART_PROCESS);
     EXPECT_EQ(p.result, 0);
     EXPECT_EQ(p.builder.errors.size(), 1u);
     EXPECT_NE(p.builder.find("procSync(1)"), nullptr);
@@ -146,10 +143,7 @@ TEST(SyntaxRecovery, OldProcessWithoutReadableNameIsBegunAsUnderscore)
     EXPECT_NE(p.builder.find("done()"), nullptr);
 }
 
-std::string nested(int depth)
-{
-    return std::string(depth, '(') + "x" + std::string(depth, ')');
-}
+std::string nested(int depth) { return std::string(depth, '(') + "x" + std::string(depth, ')'); }
 
 // velk_parse itself, to see its result code.
 int rawParse(const std::string& text, LoggingBuilder& builder)
@@ -185,8 +179,8 @@ TEST(BuilderExceptions, TypeExceptionIsReportedAtTheActionsRangeAndParsingGoesOn
 {
     LoggingBuilder builder;
     builder.failingCalls = {"exprId"};
-    ASSERT_EQ(VELK::parseModelFragment("int x = y + 1; int z;", &builder, true,
-                                       VELK::PART_DECLARATIONS, ""), 0);
+    ASSERT_EQ(VELK::parseModelFragment("int x = y + 1; int z;", &builder, true, VELK::PART_DECLARATIONS, ""),
+              0);
     const int base = builder.positions.at(0).position;
     ASSERT_EQ(builder.errorTexts(), "exprId failed");
     EXPECT_EQ(builder.errors[0].start - base, 8);
@@ -220,4 +214,4 @@ TEST(BuilderExceptions, NotSupportedLeavesTheParseAndTheNextParseWorks)
     EXPECT_EQ(builder.trace(), "typeInt(0) typeDuplicate() declVar(x,false) typePop()");
 }
 
-} // namespace
+}  // namespace

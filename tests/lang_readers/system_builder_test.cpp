@@ -45,10 +45,7 @@ protected:
         ASSERT_EQ(VELK::parseXMLModelBuffer(xml.c_str(), &builder, true), 0);
     }
 
-    VELK::template_t& templ(int index)
-    {
-        return *std::next(system.getTemplates().begin(), index);
-    }
+    VELK::template_t& templ(int index) { return *std::next(system.getTemplates().begin(), index); }
 
     VELK::edge_t& edge(int templateIndex, int index)
     {
@@ -113,10 +110,10 @@ TEST_F(SystemBuilderTest, EdgeLabelsFillTheEdge)
 TEST_F(SystemBuilderTest, RefusedEdgeChangesNoOtherEdgeAndKeepsTheScopes)
 {
     readFile("edge_faults.xml");
-    EXPECT_EQ(describe(system.getErrors()),
-              (std::vector<std::string>{
-                  "No such location (source) @ /nta/template[2]/transition[2] 1:0",
-                  "No such location (destination) @ /nta/template[2]/transition[3] 1:0"}));
+    EXPECT_EQ(
+        describe(system.getErrors()),
+        (std::vector<std::string>{"No such location (source) @ /nta/template[2]/transition[2] 1:0",
+                                  "No such location (destination) @ /nta/template[2]/transition[3] 1:0"}));
     VELK::template_t& second = templ(1);
     ASSERT_EQ(second.edges.size(), 2u);
     const VELK::edge_t& before = edge(1, 0);
@@ -168,18 +165,16 @@ struct SelectCase
 };
 
 class Selects : public SystemBuilderTest, public ::testing::WithParamInterface<SelectCase>
-{
-};
+{};
 
 TEST_P(Selects, AcceptRangesOfIntegersAndScalarSets)
 {
     const std::string text = std::string("typedef scalar[3] S;\n"
                                          "process P() { state A; init A; trans A -> A { select x : ") +
-                                         GetParam().type + "; }; }\nsystem P;";
+                             GetParam().type + "; }; }\nsystem P;";
     parse(text.c_str());
     const bool accepted = *GetParam().error == '\0';
-    EXPECT_EQ(errors(), accepted ? std::vector<std::string>{}
-                                 : std::vector<std::string>{GetParam().error});
+    EXPECT_EQ(errors(), accepted ? std::vector<std::string>{} : std::vector<std::string>{GetParam().error});
     const VELK::frame_t& select = edge(0, 0).select;
     ASSERT_EQ(select.getSize(), accepted ? 1u : 0u);
     if (accepted) {
@@ -187,15 +182,14 @@ TEST_P(Selects, AcceptRangesOfIntegersAndScalarSets)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SystemBuilder, Selects,
-    ::testing::Values(SelectCase{"BoundedInt", "int[0,3]", ""},
-                      SelectCase{"PlainIntHasItsDefaultRange", "int", ""},
-                      SelectCase{"ScalarSet", "S", ""},
-                      SelectCase{"Bool", "bool", "Scalar set or integer expected"},
-                      SelectCase{"Clock", "clock", "Scalar set or integer expected"},
-                      SelectCase{"ConstIntWithoutRange", "const int", "Range expected"}),
-    [](const ::testing::TestParamInfo<SelectCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(SystemBuilder, Selects,
+                         ::testing::Values(SelectCase{"BoundedInt", "int[0,3]", ""},
+                                           SelectCase{"PlainIntHasItsDefaultRange", "int", ""},
+                                           SelectCase{"ScalarSet", "S", ""},
+                                           SelectCase{"Bool", "bool", "Scalar set or integer expected"},
+                                           SelectCase{"Clock", "clock", "Scalar set or integer expected"},
+                                           SelectCase{"ConstIntWithoutRange", "const int", "Range expected"}),
+                         [](const ::testing::TestParamInfo<SelectCase>& info) { return info.param.name; });
 
 struct MarkCase
 {
@@ -207,13 +201,12 @@ struct MarkCase
 };
 
 class LocationMarks : public SystemBuilderTest, public ::testing::WithParamInterface<MarkCase>
-{
-};
+{};
 
 TEST_P(LocationMarks, KeepTheFirstOfCommittedAndUrgent)
 {
-    const std::string text = std::string("int v;\nprocess P() { state A; ") + GetParam().marks +
-                             " init A; }\nsystem P;";
+    const std::string text =
+        std::string("int v;\nprocess P() { state A; ") + GetParam().marks + " init A; }\nsystem P;";
     parse(text.c_str());
     EXPECT_EQ(errors(), *GetParam().error == '\0' ? std::vector<std::string>{}
                                                   : std::vector<std::string>{GetParam().error});
@@ -227,19 +220,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(MarkCase{"Committed", "commit A;", "", true, false},
                       MarkCase{"Urgent", "urgent A;", "", false, true},
                       MarkCase{"UrgentThenCommitted", "urgent A; commit A;",
-                               "States cannot be committed and urgent at the same time", false,
-                               true},
+                               "States cannot be committed and urgent at the same time", false, true},
                       MarkCase{"CommittedThenUrgent", "commit A; urgent A;",
-                               "States cannot be committed and urgent at the same time", true,
-                               false},
+                               "States cannot be committed and urgent at the same time", true, false},
                       MarkCase{"VariableMarked", "commit v;", "Location expected", false, false}),
     [](const ::testing::TestParamInfo<MarkCase>& info) { return info.param.name; });
 
 TEST_F(SystemBuilderTest, LocationFaults)
 {
     parse("int v;\nprocess P() { state A, A; init v; }\nsystem P;");
-    EXPECT_EQ(errors(),
-              (std::vector<std::string>{"Duplicate definition of A", "Location expected"}));
+    EXPECT_EQ(errors(), (std::vector<std::string>{"Duplicate definition of A", "Location expected"}));
     EXPECT_EQ(templ(0).locations.size(), 2u);
     EXPECT_TRUE(templ(0).initialLocation.empty());
 }
@@ -280,12 +270,10 @@ TEST_F(SystemBuilderTest, InstantiationsAndTheSystemLine)
     readFile("instantiations.xml");
     EXPECT_EQ(describe(system.getErrors()),
               (std::vector<std::string>{
-                  "Too few arguments @ /nta/instantiation 3:0",
-                  "Too many arguments @ /nta/instantiation 4:0",
+                  "Too few arguments @ /nta/instantiation 3:0", "Too many arguments @ /nta/instantiation 4:0",
                   "Not a template @ /nta/instantiation 5:0",
                   "Identifier defined multiple times @ /nta/instantiation 6:0",
-                  "Not a template: Whole @ /nta/system 2:28",
-                  "No such process: Nope @ /nta/system 2:36"}));
+                  "Not a template: Whole @ /nta/system 2:28", "No such process: Nope @ /nta/system 2:36"}));
 
     // Half binds both parameters of P and has one of its own.
     VELK::instance_t& half = instance("Half");
@@ -321,8 +309,7 @@ TEST_F(SystemBuilderTest, InstantiationsAndTheSystemLine)
 TEST_F(SystemBuilderTest, InstantiationWhoseArgumentsWereLostMakesNothing)
 {
     parse("process P(int a) { state A; init A; } P1 = P(1 2); system P;");
-    EXPECT_EQ(errors(),
-              std::vector<std::string>{"syntax error, unexpected T_NAT, expecting ')' or ','"});
+    EXPECT_EQ(errors(), std::vector<std::string>{"syntax error, unexpected T_NAT, expecting ')' or ','"});
     EXPECT_TRUE(global("P1").empty());
     EXPECT_EQ(system.getProcesses().size(), 1u);
 }
@@ -375,4 +362,4 @@ TEST_F(SystemBuilderTest, ChannelPrioritiesProgressAndSystemWideUpdates)
     EXPECT_TRUE(progress.back().guard.empty());
 }
 
-} // namespace
+}  // namespace

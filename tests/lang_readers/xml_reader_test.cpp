@@ -61,10 +61,7 @@ protected:
         return VELK::parseXMLModelBuffer(xml.c_str(), &builder, true);
     }
 
-    bool declaresGlobal(const std::string& name)
-    {
-        return system.getGlobals().frame.getIndexOf(name) != -1;
-    }
+    bool declaresGlobal(const std::string& name) { return system.getGlobals().frame.getIndexOf(name) != -1; }
 };
 
 TEST(XmlReader, ReportsElementsInDocumentOrderWithTheirXPaths)
@@ -73,33 +70,60 @@ TEST(XmlReader, ReportsElementsInDocumentOrderWithTheirXPaths)
     const std::string xml = modelfiles::modelText("two_templates.xml");
     ASSERT_EQ(VELK::parseXMLModelBuffer(xml.c_str(), &builder, true), 0);
     EXPECT_EQ(builder.errorTexts(), "");
-    EXPECT_EQ(structure(builder),
-              (std::vector<std::string>{
-                  "procBegin(Sender)", "procState(Idle,true)", "procState(Sent,false)",
-                  "procStateCommit(Sent)", "procStateInit(Idle)", "procEdgeBegin(Idle,Sent,true)",
-                  "procSelect(i)", "procGuard()", "procSync(1)", "procUpdate()",
-                  "procEdgeEnd(Idle,Sent)", "procEdgeBegin(Sent,Idle,true)", "procEdgeEnd(Sent,Idle)",
-                  "procEnd()", "procBegin(Receiver)", "procState(Wait,false)",
-                  "procStateInit(Wait)", "procEdgeBegin(Wait,Wait,true)", "procSync(0)",
-                  "procUpdate()", "procEdgeEnd(Wait,Wait)", "procEnd()", "process(S)",
-                  "process(Receiver)", "done()"}));
-    EXPECT_EQ(textPaths(builder),
-              (std::vector<std::string>{
-                  "/nta/declaration", "/nta/template[1]/name", "/nta/template[1]/parameter",
-                  "/nta/template[1]", "/nta/template[1]/declaration",
-                  "/nta/template[1]/location[1]/name", "/nta/template[1]/location[1]/label[1]",
-                  "/nta/template[1]/location[1]", "/nta/template[1]/location[2]/name",
-                  "/nta/template[1]/location[2]", "/nta/template[1]",
-                  "/nta/template[1]/transition[1]", "/nta/template[1]/transition[1]/label[1]",
-                  "/nta/template[1]/transition[1]/label[2]",
-                  "/nta/template[1]/transition[1]/label[3]",
-                  "/nta/template[1]/transition[1]/label[4]", "/nta/template[1]/transition[2]",
-                  "/nta/template[1]", "/nta/template[2]/name", "/nta/template[2]",
-                  "/nta/template[2]/location[1]/name", "/nta/template[2]/location[1]",
-                  "/nta/template[2]", "/nta/template[2]/transition[1]",
-                  "/nta/template[2]/transition[1]/label[1]",
-                  "/nta/template[2]/transition[1]/label[2]", "/nta/template[2]",
-                  "/nta/instantiation", "/nta/system"}));
+    EXPECT_EQ(structure(builder), (std::vector<std::string>{"procBegin(Sender)",
+                                                            "procState(Idle,true)",
+                                                            "procState(Sent,false)",
+                                                            "procStateCommit(Sent)",
+                                                            "procStateInit(Idle)",
+                                                            "procEdgeBegin(Idle,Sent,true)",
+                                                            "procSelect(i)",
+                                                            "procGuard()",
+                                                            "procSync(1)",
+                                                            "procUpdate()",
+                                                            "procEdgeEnd(Idle,Sent)",
+                                                            "procEdgeBegin(Sent,Idle,true)",
+                                                            "procEdgeEnd(Sent,Idle)",
+                                                            "procEnd()",
+                                                            "procBegin(Receiver)",
+                                                            "procState(Wait,false)",
+                                                            "procStateInit(Wait)",
+                                                            "procEdgeBegin(Wait,Wait,true)",
+                                                            "procSync(0)",
+                                                            "procUpdate()",
+                                                            "procEdgeEnd(Wait,Wait)",
+                                                            "procEnd()",
+                                                            "process(S)",
+                                                            "process(Receiver)",
+                                                            "done()"}));
+    EXPECT_EQ(textPaths(builder), (std::vector<std::string>{"/nta/declaration",
+                                                            "/nta/template[1]/name",
+                                                            "/nta/template[1]/parameter",
+                                                            "/nta/template[1]",
+                                                            "/nta/template[1]/declaration",
+                                                            "/nta/template[1]/location[1]/name",
+                                                            "/nta/template[1]/location[1]/label[1]",
+                                                            "/nta/template[1]/location[1]",
+                                                            "/nta/template[1]/location[2]/name",
+                                                            "/nta/template[1]/location[2]",
+                                                            "/nta/template[1]",
+                                                            "/nta/template[1]/transition[1]",
+                                                            "/nta/template[1]/transition[1]/label[1]",
+                                                            "/nta/template[1]/transition[1]/label[2]",
+                                                            "/nta/template[1]/transition[1]/label[3]",
+                                                            "/nta/template[1]/transition[1]/label[4]",
+                                                            "/nta/template[1]/transition[2]",
+                                                            "/nta/template[1]",
+                                                            "/nta/template[2]/name",
+                                                            "/nta/template[2]",
+                                                            "/nta/template[2]/location[1]/name",
+                                                            "/nta/template[2]/location[1]",
+                                                            "/nta/template[2]",
+                                                            "/nta/template[2]/transition[1]",
+                                                            "/nta/template[2]/transition[1]/label[1]",
+                                                            "/nta/template[2]/transition[1]/label[2]",
+                                                            "/nta/template[2]",
+                                                            "/nta/instantiation",
+                                                            "/nta/system"}));
 }
 
 TEST(XmlReader, FileAndMemoryReadTheSameModel)
@@ -108,8 +132,8 @@ TEST(XmlReader, FileAndMemoryReadTheSameModel)
     LoggingBuilder fromFile;
     const std::string xml = modelfiles::modelText("two_templates.xml");
     ASSERT_EQ(VELK::parseXMLModelBuffer(xml.c_str(), &fromMemory, true), 0);
-    ASSERT_EQ(VELK::parseXMLModelFile(modelfiles::modelPath("two_templates.xml").c_str(),
-                                      &fromFile, true), 0);
+    ASSERT_EQ(VELK::parseXMLModelFile(modelfiles::modelPath("two_templates.xml").c_str(), &fromFile, true),
+              0);
     EXPECT_EQ(fromFile.trace(), fromMemory.trace());
     EXPECT_EQ(textPaths(fromFile), textPaths(fromMemory));
 }
@@ -131,8 +155,7 @@ struct StructureCase
 };
 
 class StructuralFaults : public ::testing::TestWithParam<StructureCase>
-{
-};
+{};
 
 TEST_P(StructuralFaults, AreThrownWithTheirText)
 {
@@ -151,8 +174,7 @@ const char* const locationA = "<location id='a'><name>A</name></location>";
 INSTANTIATE_TEST_SUITE_P(
     XmlReader, StructuralFaults,
     ::testing::Values(
-        StructureCase{"RootOfAnotherKnownTag", "<system>system T;</system>",
-                      "Missing nta element"},
+        StructureCase{"RootOfAnotherKnownTag", "<system>system T;</system>", "Missing nta element"},
         StructureCase{"UnknownRoot", "<model/>", "Unknown tag in XML file"},
         StructureCase{"UnknownTagInside", "<nta><declaration>int x;</declaration><comments/></nta>",
                       "Unknown tag in XML file"},
@@ -166,8 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
         StructureCase{"MissingInitOfLastTemplate",
                       "<nta><template><name>T</name><location id='a'/></template></nta>",
                       "Unexpected end of XML document"},
-        StructureCase{"Malformed", "<nta><declaration>int x;</nta>",
-                      "Unexpected end of XML document"},
+        StructureCase{"Malformed", "<nta><declaration>int x;</nta>", "Unexpected end of XML document"},
         StructureCase{"MissingSource",
                       withTemplate(std::string(locationA) +
                                    "<init ref='a'/><transition><target ref='a'/></transition>"),
@@ -177,14 +198,12 @@ INSTANTIATE_TEST_SUITE_P(
                                    "<init ref='a'/><transition><source ref='a'/></transition>"),
                       "Missing target element"},
         StructureCase{"UnknownSourceId",
-                      withTemplate(std::string(locationA) +
-                                   "<init ref='a'/><transition><source ref='b'/>"
-                                   "<target ref='a'/></transition>"),
+                      withTemplate(std::string(locationA) + "<init ref='a'/><transition><source ref='b'/>"
+                                                            "<target ref='a'/></transition>"),
                       "Missing reference"},
         StructureCase{"TargetWithoutRef",
-                      withTemplate(std::string(locationA) +
-                                   "<init ref='a'/><transition><source ref='a'/>"
-                                   "<target/></transition>"),
+                      withTemplate(std::string(locationA) + "<init ref='a'/><transition><source ref='a'/>"
+                                                            "<target/></transition>"),
                       "Missing reference"},
         StructureCase{"UnknownInitId", withTemplate(std::string(locationA) + "<init ref='z'/>"),
                       "Missing reference"}),
@@ -218,17 +237,15 @@ TEST(XmlReader, TemplateWithoutInitStillReadsItsTransitions)
     ASSERT_EQ(VELK::parseXMLModelBuffer(xml.c_str(), &builder, true), 0);
     EXPECT_EQ(builder.errorTexts(), "Missing initial state");
     EXPECT_EQ(structure(builder),
-              (std::vector<std::string>{"procBegin(T)", "procState(A,false)",
-                                        "procEdgeBegin(A,A,true)", "procEdgeEnd(A,A)", "procEnd()",
-                                        "process(T)", "done()"}));
+              (std::vector<std::string>{"procBegin(T)", "procState(A,false)", "procEdgeBegin(A,A,true)",
+                                        "procEdgeEnd(A,A)", "procEnd()", "process(T)", "done()"}));
 }
 
 TEST(XmlReader, InitWithoutRefIsReportedAndPassed)
 {
     LoggingBuilder builder;
-    const std::string xml =
-        withTemplate(std::string(locationA) +
-                     "<init/><transition><source ref='a'/><target ref='a'/></transition>");
+    const std::string xml = withTemplate(
+        std::string(locationA) + "<init/><transition><source ref='a'/><target ref='a'/></transition>");
     ASSERT_EQ(VELK::parseXMLModelBuffer(xml.c_str(), &builder, true), 0);
     EXPECT_EQ(builder.errorTexts(), "Missing initial state");
     EXPECT_NE(builder.find("procEdgeBegin(A,A,true)"), nullptr);
@@ -243,14 +260,13 @@ struct NameCase
 };
 
 class LocationNames : public ::testing::TestWithParam<NameCase>
-{
-};
+{};
 
 TEST_P(LocationNames, AreCheckedAsIdentifiers)
 {
     LoggingBuilder builder;
-    const std::string xml = withTemplate(std::string("<location id='id7'><name>") +
-                                         GetParam().text + "</name></location><init ref='id7'/>");
+    const std::string xml = withTemplate(std::string("<location id='id7'><name>") + GetParam().text +
+                                         "</name></location><init ref='id7'/>");
     ASSERT_EQ(VELK::parseXMLModelBuffer(xml.c_str(), &builder, true), 0);
     EXPECT_EQ(builder.errorTexts(), GetParam().error);
     EXPECT_NE(builder.find(std::string("procState(") + GetParam().location + ",false)"), nullptr)
@@ -258,15 +274,13 @@ TEST_P(LocationNames, AreCheckedAsIdentifiers)
     EXPECT_NE(builder.find(std::string("procStateInit(") + GetParam().location + ")"), nullptr);
     if (*GetParam().error != '\0') {
         const std::vector<std::string> paths = textPaths(builder);
-        EXPECT_NE(std::find(paths.begin(), paths.end(), "/nta/template[1]/location[1]/name"),
-                  paths.end());
+        EXPECT_NE(std::find(paths.begin(), paths.end(), "/nta/template[1]/location[1]/name"), paths.end());
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     XmlReader, LocationNames,
-    ::testing::Values(NameCase{"Plain", "Idle", "Idle", ""},
-                      NameCase{"BlanksAround", "  _x1 \n ", "_x1", ""},
+    ::testing::Values(NameCase{"Plain", "Idle", "Idle", ""}, NameCase{"BlanksAround", "  _x1 \n ", "_x1", ""},
                       NameCase{"DollarAndHash", "a$#1", "a$#1", ""},
                       NameCase{"NewSyntaxKeyword", "while", "while", ""},
                       NameCase{"OnlyBlanks", "   ", "_id7", ""},
@@ -275,8 +289,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"Punctuation", "a-b", "_id7", "Invalid identifier"},
                       NameCase{"NonAscii", "\xc3\xa9t\xc3\xa9", "_id7", "Invalid identifier"},
                       NameCase{"Keyword", "int", "_id7", "Keywords are not allowed here"},
-                      NameCase{"OldSyntaxKeyword", "commit", "_id7",
-                               "Keywords are not allowed here"},
+                      NameCase{"OldSyntaxKeyword", "commit", "_id7", "Keywords are not allowed here"},
                       NameCase{"QueryKeyword", "inf", "_id7", "Keywords are not allowed here"}),
     [](const ::testing::TestParamInfo<NameCase>& info) { return info.param.name; });
 
@@ -284,8 +297,7 @@ TEST(XmlReader, TemplateNamesAreCheckedToo)
 {
     LoggingBuilder builder;
     const std::string xml = "<nta><template><name>system</name>" + std::string(locationA) +
-                            "<init ref='a'/></template><template>" + locationA +
-                            "</template><system/></nta>";
+                            "<init ref='a'/></template><template>" + locationA + "</template><system/></nta>";
     // The second template reuses the id of the first: ids are global, so init resolves.
     ASSERT_EQ(VELK::parseXMLModelBuffer(xml.c_str(), &builder, true), 0);
     EXPECT_EQ(structure(builder).at(0), "procBegin()");
@@ -301,15 +313,14 @@ struct ControllableCase
 };
 
 class Controllable : public ::testing::TestWithParam<ControllableCase>
-{
-};
+{};
 
 TEST_P(Controllable, IsTrueUnlessGivenOtherwise)
 {
     LoggingBuilder builder;
-    const std::string xml = withTemplate(std::string(locationA) + "<init ref='a'/><transition " +
-                                         GetParam().attribute +
-                                         "><source ref='a'/><target ref='a'/></transition>");
+    const std::string xml =
+        withTemplate(std::string(locationA) + "<init ref='a'/><transition " + GetParam().attribute +
+                     "><source ref='a'/><target ref='a'/></transition>");
     ASSERT_EQ(VELK::parseXMLModelBuffer(xml.c_str(), &builder, true), 0);
     const std::string expected =
         std::string("procEdgeBegin(A,A,") + (GetParam().controllable ? "true" : "false") + ")";
@@ -320,8 +331,7 @@ INSTANTIATE_TEST_SUITE_P(XmlReader, Controllable,
                          ::testing::Values(ControllableCase{"Absent", "", true},
                                            ControllableCase{"True", "controllable='true'", true},
                                            ControllableCase{"False", "controllable='false'", false},
-                                           ControllableCase{"Capitalised", "controllable='True'",
-                                                            false}),
+                                           ControllableCase{"Capitalised", "controllable='True'", false}),
                          [](const ::testing::TestParamInfo<ControllableCase>& info) {
                              return info.param.name;
                          });
@@ -329,32 +339,30 @@ INSTANTIATE_TEST_SUITE_P(XmlReader, Controllable,
 TEST(XmlReader, LabelsAreReadByKindAndNailsPassedOver)
 {
     LoggingBuilder builder;
-    const std::string xml = withTemplate(
-        "<location id='a'><name>A</name><label kind='comments'>not parsed (</label>"
-        "<label kind='invariant'>x</label><label kind='invariant'>y</label></location>"
-        "<init ref='a'/><transition><source ref='a'/><target ref='a'/>"
-        "<label kind='comments'>(</label><label>(</label><label kind='guard'>g</label>"
-        "<nail x='1' y='2'/><nail x='3' y='4'/></transition>");
+    const std::string xml =
+        withTemplate("<location id='a'><name>A</name><label kind='comments'>not parsed (</label>"
+                     "<label kind='invariant'>x</label><label kind='invariant'>y</label></location>"
+                     "<init ref='a'/><transition><source ref='a'/><target ref='a'/>"
+                     "<label kind='comments'>(</label><label>(</label><label kind='guard'>g</label>"
+                     "<nail x='1' y='2'/><nail x='3' y='4'/></transition>");
     ASSERT_EQ(VELK::parseXMLModelBuffer(xml.c_str(), &builder, true), 0);
     EXPECT_EQ(builder.errorTexts(), "");
     EXPECT_NE(builder.find("procState(A,true)"), nullptr);
     const std::vector<std::string> paths = textPaths(builder);
-    for (const char* path :
-         {"/nta/template[1]/location[1]/label[2]", "/nta/template[1]/location[1]/label[3]",
-          "/nta/template[1]/transition[1]/label[3]"}) {
+    for (const char* path : {"/nta/template[1]/location[1]/label[2]", "/nta/template[1]/location[1]/label[3]",
+                             "/nta/template[1]/transition[1]/label[3]"}) {
         EXPECT_NE(std::find(paths.begin(), paths.end(), path), paths.end()) << path;
     }
-    EXPECT_EQ(std::find(paths.begin(), paths.end(), "/nta/template[1]/location[1]/label[1]"),
-              paths.end());
+    EXPECT_EQ(std::find(paths.begin(), paths.end(), "/nta/template[1]/location[1]/label[1]"), paths.end());
 }
 
 TEST(XmlReader, LabelAfterNailEndsTheTemplates)
 {
     LoggingBuilder builder;
-    const std::string xml = withTemplate(std::string(locationA) +
-                                         "<init ref='a'/><transition><source ref='a'/>"
-                                         "<target ref='a'/><nail/><label kind='guard'>g</label>"
-                                         "</transition>");
+    const std::string xml =
+        withTemplate(std::string(locationA) + "<init ref='a'/><transition><source ref='a'/>"
+                                              "<target ref='a'/><nail/><label kind='guard'>g</label>"
+                                              "</transition>");
     ASSERT_EQ(VELK::parseXMLModelBuffer(xml.c_str(), &builder, true), 0);
     EXPECT_EQ(builder.errorTexts(), "Missing system tag");
     EXPECT_EQ(builder.find("procGuard()"), nullptr);
@@ -372,29 +380,28 @@ TEST(XmlReader, AnExceptionInATemplateStillEndsIt)
     ASSERT_EQ(VELK::parseXMLModelBuffer(xml.c_str(), &builder, true), 0);
     // Each template is abandoned at its init, yet ended, so that no later part nests in it;
     // the abandoned transition then ends the template sequence.
-    EXPECT_EQ(builder.errorTexts(),
-              "procStateInit failed | procStateInit failed | Missing system tag");
+    EXPECT_EQ(builder.errorTexts(), "procStateInit failed | procStateInit failed | Missing system tag");
     EXPECT_EQ(structure(builder),
-              (std::vector<std::string>{"procBegin(T)", "procState(A,false)", "procStateInit(A)",
-                                        "procEnd()", "procBegin(U)", "procState(_b,false)",
-                                        "procStateInit(_b)", "procEnd()", "done()"}));
+              (std::vector<std::string>{"procBegin(T)", "procState(A,false)", "procStateInit(A)", "procEnd()",
+                                        "procBegin(U)", "procState(_b,false)", "procStateInit(_b)",
+                                        "procEnd()", "done()"}));
 }
 
 TEST(XmlReader, AnExceptionInATransitionIsReportedOnce)
 {
     LoggingBuilder builder;
     builder.failingCalls = {"procEdgeEnd"};
-    const std::string xml = withTemplate(std::string(locationA) +
-                                         "<init ref='a'/>"
-                                         "<transition><source ref='a'/><target ref='a'/></transition>"
-                                         "<transition><source ref='a'/><target ref='a'/></transition>");
+    const std::string xml =
+        withTemplate(std::string(locationA) + "<init ref='a'/>"
+                                              "<transition><source ref='a'/><target ref='a'/></transition>"
+                                              "<transition><source ref='a'/><target ref='a'/></transition>");
     ASSERT_EQ(VELK::parseXMLModelBuffer(xml.c_str(), &builder, true), 0);
     EXPECT_EQ(builder.errorTexts(), "procEdgeEnd failed | procEdgeEnd failed");
-    EXPECT_EQ(structure(builder),
-              (std::vector<std::string>{"procBegin(T)", "procState(A,false)", "procStateInit(A)",
-                                        "procEdgeBegin(A,A,true)", "procEdgeEnd(A,A)",
-                                        "procEdgeBegin(A,A,true)", "procEdgeEnd(A,A)", "procEnd()",
-                                        "process(T)", "done()"}));
+    EXPECT_EQ(
+        structure(builder),
+        (std::vector<std::string>{"procBegin(T)", "procState(A,false)", "procStateInit(A)",
+                                  "procEdgeBegin(A,A,true)", "procEdgeEnd(A,A)", "procEdgeBegin(A,A,true)",
+                                  "procEdgeEnd(A,A)", "procEnd()", "process(T)", "done()"}));
 }
 
 TEST(XmlReader, FragmentsAreParsedInTheChosenSyntax)
@@ -435,8 +442,7 @@ TEST_F(XmlSystem, EntitiesAreNeverExpandedNorFetched)
 {
     // leak.txt beside the model would declare "leaked" if it were ever read.
     VELK::SystemBuilder builder(&system);
-    ASSERT_EQ(VELK::parseXMLModelFile(modelfiles::modelPath("external_entity.xml").c_str(),
-                                      &builder, true),
+    ASSERT_EQ(VELK::parseXMLModelFile(modelfiles::modelPath("external_entity.xml").c_str(), &builder, true),
               0);
     EXPECT_TRUE(declaresGlobal("before"));
     EXPECT_FALSE(declaresGlobal("leaked"));
@@ -445,9 +451,8 @@ TEST_F(XmlSystem, EntitiesAreNeverExpandedNorFetched)
     EXPECT_EQ(local.getIndexOf("inner"), -1);
     // Each reference stays in the text as written, where the parser reports it.
     EXPECT_EQ(modelfiles::describe(system.getErrors()),
-              (std::vector<std::string>{
-                  "syntax error, unexpected '&', expecting $end @ /nta/declaration 2:0",
-                  "syntax error, unexpected '&' @ /nta/template[1]/declaration 1:0"}));
+              (std::vector<std::string>{"syntax error, unexpected '&', expecting $end @ /nta/declaration 2:0",
+                                        "syntax error, unexpected '&' @ /nta/template[1]/declaration 1:0"}));
 }
 
 TEST_F(XmlSystem, ExternalDtdIsNotLoaded)
@@ -463,8 +468,7 @@ TEST_F(XmlSystem, ExternalDtdIsNotLoaded)
 
 TEST_F(XmlSystem, ParameterEntityIsNotLoaded)
 {
-    const std::string xml = "<!DOCTYPE nta [<!ENTITY % ext SYSTEM '" +
-                            modelfiles::modelPath("leak.dtd") +
+    const std::string xml = "<!DOCTYPE nta [<!ENTITY % ext SYSTEM '" + modelfiles::modelPath("leak.dtd") +
                             "'> %ext;]><nta><declaration>&inner;</declaration>"
                             "<system>system;</system></nta>";
     // Without the external declarations the reference is undefined, so the document is
@@ -473,4 +477,4 @@ TEST_F(XmlSystem, ParameterEntityIsNotLoaded)
     EXPECT_FALSE(declaresGlobal("leaked"));
 }
 
-} // namespace
+}  // namespace

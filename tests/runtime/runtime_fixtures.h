@@ -1,7 +1,7 @@
 // Test doubles and builders shared by the runtime tests: a point-valuation state, stub
 // expressions, clock terms, zones, and a runner with a small call stack.
-#ifndef QUORVA_TESTS_RUNTIME_FIXTURES_H
-#define QUORVA_TESTS_RUNTIME_FIXTURES_H
+#ifndef QUORVA_TESTS_RUNTIME_RUNTIME_FIXTURES_H
+#define QUORVA_TESTS_RUNTIME_RUNTIME_FIXTURES_H
 
 #include <cstdint>
 #include <functional>
