@@ -1,0 +1,210 @@
+// The runtime system: the compiled, executable model with its variables, clocks, processes,
+// priorities and state primitives.
+#ifndef QUORVA_RUNTIME_SYSTEM_H
+#define QUORVA_RUNTIME_SYSTEM_H
+
+#include <cstdint>
+#include <deque>
+#include <iosfwd>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/object.h"
+#include "dbm/fed.h"
+#include "runtime/counted.h"
+#include "runtime/edge_tuple.h"
+#include "runtime/expression.h"
+#include "runtime/location_table.h"
+#include "runtime/model_visitor.h"
+#include "runtime/priority_matrix.h"
+#include "runtime/process.h"
+#include "runtime/variable.h"
+
+class ConcreteState;
+class PublicState;
+class SymbolicState;
+
+/// A progress measure of the sweep-line storage: the measure counts when guard (may be null)
+/// holds.
+struct ProgressMeasure
+{
+    Counted<Expression> guard;
+    Counted<Expression> measure;
+};
+
+/// The compiled model. The compiler builds it through the builder operations; the verifier's
+/// set-up adds its internal variables ("#tau", "#depth", "#dist") and calls finalizeProcesses
+/// once; afterwards it is read-only except for stopWatchUsed and the state pool.
+class System : public base::Object, public ModelElement
+{
+public:
+    /// Empty tables, no updates, no priorities, an empty pool.
+    System();
+    /// Releases processes, variables and expressions and frees every pooled state.
+    ~System() override;
+    System(const System&) = delete;
+    System& operator=(const System&) = delete;
+
+    // ---- Builder operations: every adder returns the new variable, held by the system.
+
+    /// Gives variable the next index (also added to its own read set) and appends it.
+    Variable* addVariable(Counted<Variable> variable);
+    /// A ConstantVariable with value and the empty name.
+    Variable* addConstant(int32_t value);
+    /// Numbers process (the next process number), appends it and returns a constant holding
+    /// that number.
+    Variable* addProcess(Counted<Process> process);
+    /// A ClockVariable named name whose clock number is the number of clocks before the call.
+    Variable* addClock(const std::string& name);
+    /// A StaticVariable with initial and current value min.
+    Variable* addStaticVariable(const std::string& name, int32_t min, int32_t max);
+    /// A StateVariable in the next word of the integer vector, initialised by initial states.
+    Variable* addStateVariable(const std::string& name, int32_t min, int32_t max, int32_t initial);
+    /// A MetaVariable in the next word of the meta vector, initialised by initial states.
+    Variable* addMetaVariable(const std::string& name, int32_t min, int32_t max, int32_t initial);
+    /// One StateBitVariable per element, named "name[j]", 32 to a word of the integer vector in
+    /// words of their own; nothing for an empty vector.
+    std::vector<Variable*> addStateBitArray(const std::string& name, const std::vector<bool>& initial);
+    /// The same in the meta vector with MetaBitVariables.
+    std::vector<Variable*> addMetaBitArray(const std::string& name, const std::vector<bool>& initial);
+    /// A LocationVariable of process named after location.
+    Variable* addLocationVariable(int process, const Location* location);
+    /// The meta variable "#dist" (0 to 2147483647) unless it exists.
+    void addDistanceVariable();
+    /// The meta variable "#depth", raised by one after every transition, unless it exists.
+    void addDepthCounter();
+    /// e runs before the updates of every transition, after those added before it.
+    void addBeforeUpdate(Counted<Expression> e);
+    /// e runs after the updates of every transition, after those added before it.
+    void addAfterUpdate(Counted<Expression> e);
+    /// Appends a progress measure.
+    void addProgressMeasure(Counted<Expression> guard, Counted<Expression> measure);
+    /// Room for n locations; RuntimeError "Cannot handle systems with more than 65535
+    /// locations" when n exceeds 65535.
+    void reserveLocations(size_t n);
+    /// Releases the variables from index n (at most the table size) on; the index lists stay.
+    void truncateVariables(size_t n);
+    /// Prepares every process in order (edge indexes, urgent data, loop entries, bounds).
+    void finalizeProcesses();
+
+    /// Copied by the compiler from the model.
+    void setHasStopWatches(bool flag) { hasStopWatches = flag; }
+    void setHasStrictInvariants(bool flag) { hasStrictInvariants = flag; }
+
+    // ---- Channel priorities (bit (a, b): index a ranks above index b; 0 is the default level).
+
+    /// Sets hasPriorities and sizes the matrix to (channels + 1)^2 clear bits.
+    void enablePriorities(int channelCount);
+    /// Sets bit (a, b) for every a of higher and b of lower.
+    void addPriorities(const std::vector<int>& higher, const std::vector<int>& lower);
+    /// Gives every channel not in named the relations of index 0 towards every named channel.
+    void addDefaultPriorities(const std::vector<bool>& named);
+    /// Closes the order transitively and checks it; false with message set ("Incosistent
+    /// priorities for channels %1% and %2%") when some index ranks above itself. Sets
+    /// totalPriorityOrder when the closed order splits the indices into levels.
+    bool computePriorities(std::string& message);
+    /// Bit (a, b) of the closed matrix; meaningful only when hasPriorities is set.
+    bool hasPriority(int a, int b) const { return priorities.test(a, b); }
+
+    // ---- Lookup and output.
+
+    /// The first variable, in index order, named name; null when none.
+    Variable* findVariable(const std::string& name) const;
+    /// The clock numbers of the ClockVariables among the given variable indices.
+    std::set<int> collectClocks(const std::set<int>& variableIndices) const;
+    /// Every variable's layout line, in index order.
+    void printVariables(std::ostream& out) const;
+    /// Every process accepts visitor in order, then visitSystem(this).
+    void accept(ModelVisitor& visitor) override;
+    /// "process.location " for every process, in order.
+    void printLocations(std::ostream& out, PublicState* state) const;
+    /// "name=value " for every initialised variable, in order.
+    void printValues(std::ostream& out, PublicState* state) const;
+
+    // ---- The state pool and the state operations.
+
+    /// A free state from the pool (newest first), or a new one. A recycled state keeps its
+    /// old contents; the caller overwrites what it reads.
+    SymbolicState* takeState();
+    /// Puts state (of this system) back into the pool.
+    void returnState(SymbolicState* state);
+    /// Number of states in the pool.
+    size_t pooledStates() const { return pool.size(); }
+
+    /// A pooled state in the initial locations with the initial values and the zero zone,
+    /// undelayed; InitialStateUndefinedException (the state returned first) when an initial
+    /// invariant fails. The caller releases it.
+    SymbolicState* makeInitialState();
+    /// The concrete initial state (owned by the caller); InitialStateUndefinedException when
+    /// an initial invariant fails.
+    ConcreteState* makeConcreteInitialState();
+    /// Before-update, the updates of the edges in tuple order, after-update.
+    void applyUpdates(PublicState* state, EdgeTuple edges);
+    /// False at the first current location whose invariant fails (on a symbolic state each
+    /// evaluated invariant restricts the zone).
+    bool checkInvariants(PublicState* state);
+    /// The stopped-clock analysis of the current locations' rates. bits holds 2 * W words
+    /// (W = (clocks + 31) / 32): the stopped clocks, then the clocks some rate names. True when
+    /// some clock is stopped. Raises RuntimeException on a rate other than 0 or 1 and on
+    /// conflicting rates.
+    bool getStoppedClocks(PublicState* state, uint32_t* bits);
+    /// Replaces zone (valuations after the transition edges from source) by the valuations of
+    /// source from which the transition leads into it. With a condition (may be null) the
+    /// result is also restricted by evaluating it on a discrete copy of source holding the
+    /// zone; Bug "stepBack failed due to inconsistent blocking." when that leaves nothing.
+    void stepBack(SymbolicState* source, EdgeTuple edges, dbm::fed_t& zone, Expression* condition);
+
+    // ---- Readers.
+
+    const std::vector<Counted<Process>>& getProcesses() const { return processes; }
+    int processCount() const { return static_cast<int>(processes.size()); }
+    const std::vector<Counted<Variable>>& getVariables() const { return variables; }
+    Variable* getVariable(size_t index) const { return variables[index].get(); }
+    const std::vector<int>& getStateVariables() const { return stateVariables; }
+    const std::vector<int>& getMetaVariables() const { return metaVariables; }
+    const std::vector<int>& getInitialised() const { return initialised; }
+    /// Variable index of every clock, by clock number; its length is the zone dimension.
+    const std::vector<int>& getClocks() const { return clocks; }
+    cindex_t dimension() const { return static_cast<cindex_t>(clocks.size()); }
+    int getIntegerCount() const { return integerCount; }
+    int getMetaCount() const { return metaCount; }
+    bool getHasPriorities() const { return hasPriorities; }
+    bool getHasStopWatches() const { return hasStopWatches; }
+    bool getHasStrictInvariants() const { return hasStrictInvariants; }
+    bool getStopWatchUsed() const { return stopWatchUsed; }
+    void markStopWatchUsed() { stopWatchUsed = true; }
+    bool getTotalPriorityOrder() const { return totalPriorityOrder; }
+    const PriorityMatrix& getPriorities() const { return priorities; }
+    const Counted<Expression>& getBeforeUpdate() const { return beforeUpdate; }
+    const Counted<Expression>& getAfterUpdate() const { return afterUpdate; }
+    const std::vector<ProgressMeasure>& getProgressMeasures() const { return progressMeasures; }
+    LocationTable& getLocationTable() { return locationTable; }
+    const LocationTable& getLocationTable() const { return locationTable; }
+
+private:
+    std::vector<Variable*> addBitArray(const std::string& name, const std::vector<bool>& initial, bool meta);
+
+    std::vector<Counted<Process>> processes;
+    std::vector<Counted<Variable>> variables;
+    std::vector<int> stateVariables;
+    std::vector<int> metaVariables;
+    std::vector<int> initialised;
+    std::vector<int> clocks;
+    int integerCount = 0;
+    int metaCount = 0;
+    bool hasPriorities = false;
+    bool hasStopWatches = false;
+    bool hasStrictInvariants = false;
+    bool stopWatchUsed = false;
+    bool totalPriorityOrder = false;
+    PriorityMatrix priorities;
+    Counted<Expression> beforeUpdate;
+    Counted<Expression> afterUpdate;
+    std::vector<ProgressMeasure> progressMeasures;
+    LocationTable locationTable;
+    std::deque<SymbolicState*> pool;
+};
+
+#endif

@@ -1,0 +1,167 @@
+// The runtime system's builder operations, lookup and printing.
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "runtime/system.h"
+#include "runtime_fixtures.h"
+
+namespace {
+
+using fixtures::PointState;
+
+TEST(RuntimeSystem, AddProcessNumbersItAndAddsItsNumberAsAConstant)
+{
+    System system;
+    Counted<Process> first(new Process(1, "P"));
+    Counted<Process> second(new Process(1, "Q"));
+    Variable* a = system.addProcess(first);
+    Variable* b = system.addProcess(second);
+    EXPECT_EQ(first->getNumber(), 0);
+    EXPECT_EQ(second->getNumber(), 1);
+    EXPECT_EQ(a->getValue(nullptr), 0);
+    EXPECT_EQ(b->getValue(nullptr), 1);
+    EXPECT_EQ(a->getIndex(), 0u);
+    EXPECT_EQ(system.processCount(), 2);
+}
+
+TEST(RuntimeSystem, ClocksRecordTheIndexOfTheirVariable)
+{
+    System system;
+    system.addConstant(7);
+    Variable* zero = system.addClock("t(0)");
+    system.addStateVariable("i", 0, 3, 1);
+    Variable* x = system.addClock("x");
+    ASSERT_EQ(system.getClocks(), (std::vector<int>{1, 3}));
+    EXPECT_EQ(system.dimension(), 2u);
+    EXPECT_EQ(zero->getValue(nullptr), 0);
+    EXPECT_EQ(x->getValue(nullptr), 1);
+    EXPECT_EQ(system.collectClocks({0, 1, 2, 3, 99}), (std::set<int>{0, 1}));
+    EXPECT_TRUE(x->getReadVariables().count(3));
+}
+
+TEST(RuntimeSystem, StateAndMetaVariablesTakeConsecutiveSlotsAndAreInitialised)
+{
+    System system;
+    system.addStateVariable("a", 0, 3, 1);
+    system.addMetaVariable("m", 0, 3, 2);
+    system.addStateVariable("b", 0, 3, 0);
+    system.addStaticVariable("s", 4, 9);
+    EXPECT_EQ(system.getIntegerCount(), 2);
+    EXPECT_EQ(system.getMetaCount(), 1);
+    EXPECT_EQ(system.getStateVariables(), (std::vector<int>{0, 2}));
+    EXPECT_EQ(system.getMetaVariables(), (std::vector<int>{1}));
+    EXPECT_EQ(system.getInitialised(), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(system.getVariable(3)->getValue(nullptr), 4);
+}
+
+TEST(RuntimeSystem, ABitArrayOfThirtyThreeElementsUsesTwoWords)
+{
+    System system;
+    system.addStateVariable("before", 0, 1, 0);
+    std::vector<bool> initial(33, false);
+    initial[32] = true;
+    const std::vector<Variable*> bits = system.addStateBitArray("flags", initial);
+    ASSERT_EQ(bits.size(), 33u);
+    EXPECT_EQ(system.getIntegerCount(), 3);
+    EXPECT_EQ(bits[0]->getName(), "flags[0]");
+    EXPECT_EQ(bits[32]->getName(), "flags[32]");
+
+    PointState state({0}, 3, 0);
+    state.integers = {0, 0, 0};
+    for (const int index : system.getInitialised()) {
+        Variable* v = system.getVariable(static_cast<size_t>(index));
+        v->setValue(&state, v->getInitialValue());
+    }
+    EXPECT_EQ(state.integers[1], 0);
+    EXPECT_EQ(state.integers[2], 1);  // element 32 is bit 0 of the second word
+    ASSERT_TRUE(bits[31]->setValue(&state, 1));
+    EXPECT_EQ(static_cast<uint32_t>(state.integers[1]), 0x80000000u);
+    EXPECT_TRUE(system.addMetaBitArray("none", {}).empty());
+    EXPECT_EQ(system.getMetaCount(), 0);
+}
+
+TEST(RuntimeSystem, InternalVariablesAreAddedOnce)
+{
+    System system;
+    system.addDepthCounter();
+    system.addDepthCounter();
+    system.addDistanceVariable();
+    system.addDistanceVariable();
+    EXPECT_EQ(system.getVariables().size(), 2u);
+    EXPECT_EQ(system.getMetaCount(), 2);
+    Variable* depth = system.findVariable("#depth");
+    ASSERT_NE(depth, nullptr);
+    EXPECT_NE(system.findVariable("#dist"), nullptr);
+    EXPECT_EQ(system.findVariable("#none"), nullptr);
+
+    PointState state({0}, 0, 2);
+    state.meta = {5, 0};
+    system.getAfterUpdate()->evaluate(&state);
+    EXPECT_EQ(state.meta[0], 6);  // one increment, not two
+}
+
+TEST(RuntimeSystem, UpdatesRunInTheOrderTheyWereAdded)
+{
+    System system;
+    Variable* v = system.addStateVariable("v", -1000, 1000, 0);
+    // v := v * 10 + k for k = 1, 2, 3 gives 123 only in call order.
+    class Append : public TrivialExpression
+    {
+    public:
+        Append(Variable* v, int k) : v(v), k(k) {}
+        void accept(ExpressionVisitor&) override {}
+        int32_t evaluate(PublicState* s) override { return v->setValue(s, v->getValue(s) * 10 + k); }
+        Variable* v;
+        int k;
+    };
+    for (int k = 1; k <= 3; ++k) system.addBeforeUpdate(Counted<Expression>(new Append(v, k)));
+    PointState state({0}, 1, 0);
+    state.integers = {0};
+    system.getBeforeUpdate()->evaluate(&state);
+    EXPECT_EQ(state.integers[0], 123);
+    EXPECT_FALSE(system.getAfterUpdate());
+}
+
+TEST(RuntimeSystem, TruncateReleasesTheTailAndKeepsTheLists)
+{
+    System system;
+    system.addStateVariable("a", 0, 1, 0);
+    system.addConstant(1);
+    system.addConstant(2);
+    system.truncateVariables(1);
+    EXPECT_EQ(system.getVariables().size(), 1u);
+    EXPECT_EQ(system.getStateVariables().size(), 1u);
+    EXPECT_EQ(system.addConstant(3)->getIndex(), 1u);
+    system.truncateVariables(5);
+    EXPECT_EQ(system.getVariables().size(), 2u);
+}
+
+TEST(RuntimeSystem, PrintsTheLayoutOfEveryVariableInIndexOrder)
+{
+    System system;
+    system.addConstant(4);
+    system.addStaticVariable("s", 1, 2);
+    std::ostringstream out;
+    system.printVariables(out);
+    EXPECT_EQ(out.str(), "0:const:4\n1:static:1:2:s\n");
+}
+
+TEST(RuntimeSystem, VisitorSeesProcessesBeforeTheSystem)
+{
+    struct Order : ModelVisitor
+    {
+        std::string seen;
+        void visitSystem(System*) override { seen += "S"; }
+        void visitProcess(Process*) override { seen += "P"; }
+    } order;
+    System system;
+    system.addProcess(Counted<Process>(new Process(0, "A")));
+    system.addProcess(Counted<Process>(new Process(0, "B")));
+    system.accept(order);
+    EXPECT_EQ(order.seen, "PPS");
+}
+
+}  // namespace
