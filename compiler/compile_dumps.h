@@ -1,0 +1,23 @@
+// The process-wide rows that the compile-only dump collects while a model is compiled.
+#ifndef QUORVA_COMPILER_COMPILE_DUMPS_H
+#define QUORVA_COMPILER_COMPILE_DUMPS_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+/// Text rows of the compile-only dump ("locations", "edges" and "expressions" sections) and
+/// the variable index of every compiled process's initial location, in process order. Filled
+/// only when QUORVA_COMPILE_ONLY is on; empty at start-up, never cleared, freed at exit.
+struct CompileDumps
+{
+    std::string locationRows;
+    std::string edgeRows;
+    std::string expressionRows;
+    std::vector<int32_t> initialLocations;
+};
+
+/// The one set of dump rows of the process.
+CompileDumps& compileDumps();
+
+#endif
