@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/bit_string.h"
 #include "dbm/constraints.h"
 #include "dbm/scratch.h"
 
@@ -12,17 +13,10 @@
 
 namespace dbm::detail {
 
-/// True when bit k is set.
-inline bool testBit(const uint32_t* bits, size_t k) { return (bits[k >> 5] >> (k & 31)) & 1u; }
-
-/// Sets bit k.
-inline void setBit(uint32_t* bits, size_t k) { bits[k >> 5] |= 1u << (k & 31); }
-
-/// Clears bit k.
-inline void clearBit(uint32_t* bits, size_t k) { bits[k >> 5] &= ~(1u << (k & 31)); }
-
-/// Number of words of a bit string of n bits.
-constexpr size_t bitWords(size_t n) { return (n + 31) >> 5; }
+using base::bitWords;
+using base::clearBit;
+using base::setBit;
+using base::testBit;
 
 /// Number of words of a bit matrix over the entries of a dim x dim matrix.
 constexpr size_t matrixBitWords(cindex_t dim) { return bitWords(matrixWords(dim)); }

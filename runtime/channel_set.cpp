@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/bit_string.h"
 #include "runtime/exceptions.h"
 
 namespace {
@@ -27,8 +28,8 @@ uint32_t channelOf(int c) { return c < 0 ? 0u - static_cast<uint32_t>(c) : stati
 void ChannelSet::reset(size_t channelCount)
 {
     channels = channelCount;
-    receive.assign((channelCount + 31) / 32, 0);
-    send.assign((channelCount + 31) / 32, 0);
+    receive.assign(base::bitWords(channelCount), 0);
+    send.assign(base::bitWords(channelCount), 0);
 }
 
 void ChannelSet::set(int c)
@@ -38,7 +39,7 @@ void ChannelSet::set(int c)
         throw Bug("Channel set has no channel for synchronisation value " + std::to_string(c));
     uint32_t bit = channel - 1;
     std::vector<uint32_t>& half = c < 0 ? receive : send;
-    half[bit / 32] |= uint32_t{1} << (bit % 32);
+    base::setBit(half.data(), bit);
 }
 
 bool ChannelSet::any() const { return anyBit(receive) || anyBit(send); }
@@ -54,5 +55,5 @@ bool ChannelSet::contains(int c) const
     if (channel == 0 || channel > channels) return false;
     uint32_t bit = channel - 1;
     const std::vector<uint32_t>& half = c < 0 ? receive : send;
-    return (half[bit / 32] >> (bit % 32) & 1u) != 0;
+    return base::testBit(half.data(), bit);
 }

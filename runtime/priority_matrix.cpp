@@ -4,18 +4,15 @@
 void PriorityMatrix::resize(int indices)
 {
     n = indices;
-    const size_t count = static_cast<size_t>(n) * static_cast<size_t>(n);
-    bits.assign((count + 31) / 32, 0u);
+    bits.assign(base::bitWords(static_cast<size_t>(n) * static_cast<size_t>(n)), 0u);
 }
 
 void PriorityMatrix::set(int a, int b, bool value)
 {
-    const uint32_t k = static_cast<uint32_t>(a * n + b);
-    const uint32_t mask = 1u << (k & 31);
     if (value) {
-        bits[k >> 5] |= mask;
+        base::setBit(bits.data(), bitIndex(a, b));
     } else {
-        bits[k >> 5] &= ~mask;
+        base::clearBit(bits.data(), bitIndex(a, b));
     }
 }
 

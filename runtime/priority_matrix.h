@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/bit_string.h"
+
 /// Bit (a, b) is bit a * n + b of one packed vector (bit k in word k / 32 at k % 32); set when
 /// index a ranks above index b.
 class PriorityMatrix
@@ -17,11 +19,7 @@ public:
     /// The number of indices n.
     int size() const { return n; }
     /// Bit (a, b); a and b below size().
-    bool test(int a, int b) const
-    {
-        const uint32_t k = static_cast<uint32_t>(a * n + b);
-        return (bits[k >> 5] >> (k & 31)) & 1u;
-    }
+    bool test(int a, int b) const { return base::testBit(bits.data(), bitIndex(a, b)); }
     /// Sets bit (a, b) to value; a and b below size().
     void set(int a, int b, bool value = true);
     /// Transitive closure, intermediate index outermost.
@@ -36,6 +34,11 @@ public:
     const std::vector<uint32_t>& words() const { return bits; }
 
 private:
+    size_t bitIndex(int a, int b) const
+    {
+        return static_cast<size_t>(a) * static_cast<size_t>(n) + static_cast<size_t>(b);
+    }
+
     int n = 0;
     std::vector<uint32_t> bits;
 };

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <ostream>
 
+#include "base/bit_string.h"
 #include "dbm/mingraph.h"
 #include "runtime/exceptions.h"
 #include "runtime/location.h"
@@ -39,14 +40,14 @@ void writeMinimalZone(std::ostream& out, dbm::dbm_t zone, cindex_t hidden)
     const cindex_t n = zone.getDimension();
     if (hidden != noClock) zone.freeClock(hidden);
     SmallBuffer<uint32_t, inlineGraphWords> bits;
-    bits.resize((size_t{n} * n + 31) / 32);
+    bits.resize(base::bitWords(size_t{n} * n));
     std::fill_n(bits.data(), bits.size(), 0u);
     dbm_minimalGraph(zone.getMatrix(), n, bits.data());
     for (cindex_t i = 0; i < n; ++i) {
         if (i == hidden) continue;
         for (cindex_t j = 0; j < n; ++j) {
             const size_t bit = size_t{i} * n + j;
-            if (j != hidden && (bits[bit / 32] >> (bit % 32) & 1u) != 0) writeEntry(out, i, j, zone(i, j));
+            if (j != hidden && base::testBit(bits.data(), bit)) writeEntry(out, i, j, zone(i, j));
         }
     }
 }

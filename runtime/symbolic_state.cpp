@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <ostream>
 
+#include "base/bit_string.h"
 #include "runtime/exceptions.h"
 #include "runtime/location.h"
 #include "runtime/small_buffer.h"
@@ -136,7 +137,7 @@ void SymbolicState::delay()
 {
     if (system != nullptr && system->getHasStopWatches()) {
         // Sized by the system's clock count, as getStoppedClocks writes it.
-        const size_t words = (size_t{system->dimension()} + 31) / 32;
+        const size_t words = base::bitWords(system->dimension());
         SmallBuffer<uint32_t, inlineStopWords> bits;
         bits.resize(2 * words);
         if (system->getStoppedClocks(this, bits.data())) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "base/bit_string.h"
 #include "base/exceptions.h"
 #include "runtime/concrete_state.h"
 #include "runtime/exceptions.h"
@@ -54,9 +55,6 @@ void setInitialValues(const System& system, PublicState* state)
     }
 }
 
-bool testBit(const uint32_t* bits, cindex_t k) { return (bits[k / 32] >> (k % 32) & 1u) != 0; }
-
-void setBit(uint32_t* bits, cindex_t k) { bits[k / 32] |= 1u << (k % 32); }
 }  // namespace
 
 SymbolicState* System::takeState()
@@ -121,7 +119,7 @@ bool System::checkInvariants(PublicState* state)
 
 bool System::getStoppedClocks(PublicState* state, uint32_t* bits)
 {
-    const size_t words = (clocks.size() + 31) / 32;
+    const size_t words = base::bitWords(clocks.size());
     uint32_t* stopped = bits;
     uint32_t* seen = bits + words;
     bool cleared = false;
@@ -150,16 +148,16 @@ bool System::getStoppedClocks(PublicState* state, uint32_t* bits)
                 throw RuntimeException("[%s.%s:%s] Clock rate(%d) must be to 0 or 1.", processName,
                                        locationName, clockName.c_str(), rate);
             if (rate == 1) {
-                if (testBit(seen, c) && testBit(stopped, c))
+                if (base::testBit(seen, c) && base::testBit(stopped, c))
                     throw RuntimeException("[%s.%s] Conflicting %s'==1", processName, locationName,
                                            clockName.c_str());
-                setBit(seen, c);
+                base::setBit(seen, c);
             } else {
-                if (testBit(seen, c) && !testBit(stopped, c))
+                if (base::testBit(seen, c) && !base::testBit(stopped, c))
                     throw RuntimeException("[%s.%s] Conflicting %s'==0", processName, locationName,
                                            clockName.c_str());
-                setBit(stopped, c);
-                setBit(seen, c);
+                base::setBit(stopped, c);
+                base::setBit(seen, c);
                 anyStopped = true;
             }
         }
