@@ -4,9 +4,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <list>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "base/object.h"
+#include "compiler/expression_analyser.h"
+#include "compiler/opcode.h"
 #include "compiler/scalarset_info.h"
 #include "lang/core/expression.h"
 #include "lang/core/statement_visitor.h"
@@ -15,7 +20,6 @@
 namespace VELK {
 class TimedAutomataSystem;
 }
-class ExpressionAnalyser;
 class Expression;
 class Program;
 class Symbol;
@@ -69,6 +73,107 @@ public:
     /// values with a value left.
     int32_t nextInitialValue() { return initialValues[cursor++]; }
 
+    // ---- Compile-time evaluation, initial values and static variables
+    //      (compile_time_evaluation.cpp).
+
+    /// The value of expression (type-checked, computable without a state), computed by
+    /// compiling it into the program, running it with no state and cutting the code and any
+    /// variables made meanwhile away again, also when it fails. CannotEvaluateExpression when
+    /// the run fails.
+    int32_t evaluateConstant(const VELK::expression_t& expression);
+    /// Appends the values of the elements of a comma expression, left to right (any other
+    /// expression is one element).
+    void evaluateList(const VELK::expression_t& expression, std::vector<int32_t>& values);
+    /// Puts the words of the value of expression, or with asReference the index of the
+    /// variable it denotes, at the front of words; true when a reference was kept (the
+    /// variables made meanwhile then stay, since the index may name one of them).
+    bool evaluateInto(const VELK::expression_t& expression, std::vector<int32_t>& words, bool asReference);
+    /// The initialiser of symbol when its declaration has none: 0, or the lower bound of a
+    /// range without 0, for integers and scalars; lists for records and arrays (whose bounds
+    /// must be evaluated); 0 for anything else. Every node made has the range (0, -1).
+    VELK::expression_t makeDefaultInitialiser(Symbol* symbol);
+    /// Fills the initial values for the next compileVariable from the initialiser of symbol,
+    /// or its default one, and moves the cursor to the first. A reference bound to a value
+    /// gets new constants holding the value and refers to the first of them.
+    void prepareInitialValues(Symbol* symbol);
+    /// Sizes, array bounds and relative offsets of the subtree of symbol, and the ranges of
+    /// the free parameters of a process on its expansion levels.
+    void evaluateBounds(Symbol* symbol);
+    /// Creates the static variables of a function parameter, a local variable or a call
+    /// result (named prefix + its name) and sets its absolute offset and size. CompileError
+    /// "Upper bound must be larger than lower bound" for an empty integer range; Bug "Cannot
+    /// add variable" for a type static variables cannot hold.
+    void allocateStatic(const std::string& prefix, Symbol* symbol);
+    /// Appends the channel numbers that one entry of a channel priority declaration names
+    /// (0 for the empty entry standing for default) and marks them in named (grown as needed).
+    void collectChannels(const VELK::expression_t& entry, std::vector<int32_t>& channels,
+                         std::vector<bool>& named);
+    /// Appends and marks the consecutive channel numbers from first of an object of type (one
+    /// channel, or an array of them); the number after the last.
+    int32_t collectChannelRange(int32_t first, const VELK::type_t& type, std::vector<int32_t>& channels,
+                                std::vector<bool>& named);
+
+    // ---- Expression code generation (expression_generation.cpp).
+
+    /// Appends the code of expression (type-checked) to the program. Returns the node of the
+    /// variable it denotes, whose index the code leaves on top, or null when the code leaves
+    /// the computed value (all words of a compound value, the last on top). Bug "Cannot build
+    /// expression" for kinds without code (rates, query forms, deadlock).
+    Symbol* generate(const VELK::expression_t& expression);
+    /// generate, then loads a denoted variable's words, so that the value is on the stack.
+    void generateValue(const VELK::expression_t& expression);
+    /// generate for an expression that must denote a variable; Bug "Expression does not
+    /// evaluate to a reference" otherwise.
+    Symbol* generateReference(const VELK::expression_t& expression);
+    /// Emits the test of the clock constraint i - j < bound (strict) or <= bound, with -bound
+    /// when negate; an empty i or j is the reference clock, an empty bound 0. The code leaves
+    /// 1 when the state admits the constraint, and carries the range (0, -1).
+    void emitConstraint(const VELK::expression_t& i, const VELK::expression_t& j, bool negate,
+                        const VELK::expression_t& bound, bool strict);
+
+    /// One side of a clock comparison taken apart: x - y compared with rest.
+    struct TermSlots
+    {
+        VELK::expression_t x;     ///< the clock term of positive sign, or empty
+        VELK::expression_t y;     ///< the clock term of negative sign, or empty
+        VELK::expression_t rest;  ///< the integer part moved to the other side, or empty
+    };
+    /// Adds expression to the slots: its integer parts to rest (subtracted when positive,
+    /// added otherwise), its clock term to x (positive) or y; through sums and differences.
+    void splitTerms(TermSlots& slots, const VELK::expression_t& expression, bool positive);
+
+    // ---- Functions and runtime expressions (function_generation.cpp).
+
+    /// Compiles the function once: a constant holding its entry (at the function's absolute
+    /// offset), its static return variable, the static variables of its parameters and body
+    /// variables, then its body, closed by a return for a void function.
+    void compileFunction(Symbol* function);
+    /// Value code of expression ended by halt, as a runtime expression with its read and
+    /// written variables; with QUORVA_COMPILE_ONLY a row of the "expressions" dump.
+    Counted<Expression> compileExpression(const VELK::expression_t& expression);
+    /// The same for an update, run for its effect; its reads leave out what it denotes.
+    Counted<Expression> compileUpdate(const VELK::expression_t& expression);
+    /// Compiles every (guard, measure) entry and appends it to the system's progress measures.
+    void compileProgressMeasures(const std::list<VELK::progress_t>& measures);
+    /// Emits the initialisation of a block-local variable from initialiser, or from its
+    /// default one when initialiser is empty; run each time the block is entered.
+    void initialiseLocal(Symbol* variable, const VELK::expression_t& initialiser);
+
+    // ---- Declarations and variables (declarations.cpp).
+
+    /// Creates the runtime variables of symbol (named prefix + its name) from the prepared
+    /// initial values: constants, clocks, channels, state, meta or (isStatic) static integers
+    /// and booleans, bit arrays, records and arrays element by element; compiles functions.
+    /// Sets its absolute offset and size. CompileError "Upper bound must be larger than lower
+    /// bound" and "Initial value out of range" at the declared type's range.
+    void compileVariable(const std::string& prefix, Symbol* symbol, bool isStatic);
+    /// Compiles a query block in a new scope under the current one, which stays current: its
+    /// variables (all integers and booleans static), then its statements ended by halt. The
+    /// entry of the statements.
+    int32_t compileDeclarations(VELK::BlockStatement* block);
+    /// The variable and the runtime record of a location. Not built yet: Bug "Not implemented".
+    void compileLocation(Symbol* location);
+
     /// The shared runtime constant of value. Appends "push value, halt" to the program each
     /// time, at the source range (0, -1).
     Counted<Expression> makeConstant(int32_t value);
@@ -95,9 +200,78 @@ public:
     int visitReturnStatement(VELK::ReturnStatement* statement) override;
 
 private:
+    /// Ends the code at entry with halt and wraps it with reads (plus what expression reads)
+    /// and what it writes; records its compile-only row.
+    Counted<Expression> finishExpression(int32_t entry, const VELK::expression_t& expression,
+                                         ExpressionAnalyser::IndexSet reads);
     /// True when expression is, or holds anywhere, a plain assignment to a clock whose right
     /// side may be above 0. Compound assignments are only searched.
     bool assignsPositiveToClock(const VELK::expression_t& expression) const;
+
+    // ---- Shared by the code generators.
+
+    /// The "%s[%d]" name of element index of the array named array, cut at 255 characters.
+    static std::string elementName(const std::string& array, int32_t index);
+    /// The first child of an array, reference or function node: its element, the referenced
+    /// object or its result; Bug when the type of that has no layout.
+    static Symbol* innerOf(const Symbol* node);
+    /// True when the wrapper chain of type holds a range.
+    static bool hasRange(const VELK::type_t& type);
+    /// The source range of the declared type: of the first node on its wrapper chain that has
+    /// one (prefixes re-applied to elements and fields have none).
+    static VELK::source_range_t declaredAt(const VELK::type_t& type);
+    /// The evaluated (lower, upper) bounds of the first range on the wrapper chain of type,
+    /// (0, 1) for a boolean without one; Bug for any other type without one.
+    std::pair<int32_t, int32_t> evaluateRange(const VELK::type_t& type);
+    /// True when type has a range whose evaluated upper bound lies below the lower one.
+    bool hasEmptyRange(const VELK::type_t& type);
+    /// The index of the static variable that holds, during a call of function, the index of
+    /// the caller's result temporary: the one after the function's entry constant.
+    static int32_t returnVariableOf(const Symbol* function);
+    /// Emits one instruction at the source range of expression (at (0, -1) inside the code of
+    /// a clock constraint).
+    void emit(const VELK::expression_t& at, Opcode opcode, int32_t a = 0, int32_t b = 0);
+    /// The same at an explicit range.
+    void emitAt(const VELK::source_range_t& range, Opcode opcode, int32_t a = 0, int32_t b = 0,
+                int32_t c = 0);
+    /// Emits a jmp or jmpz whose target is patched later; the index of its target word.
+    int32_t emitJump(const VELK::source_range_t& range, Opcode opcode);
+    /// Patches the target word of a jump to the current address.
+    void land(int32_t targetWord);
+    /// The node of the symbol in the current scope; Bug when it has none.
+    Symbol* resolveInScope(const VELK::symbol_t& symbol) const;
+
+    // ---- Expression code generation, one rule family each (expression_generation.cpp).
+
+    Symbol* generateOperator(const VELK::expression_t& expression);
+    void generateLogical(const VELK::expression_t& expression);
+    void generateQuantifier(const VELK::expression_t& expression);
+    void generateEquality(const VELK::expression_t& expression);
+    Symbol* generateIdentifier(const VELK::expression_t& expression);
+    Symbol* generateElement(const VELK::expression_t& expression);
+    Symbol* generateField(const VELK::expression_t& expression);
+    Symbol* generateAssignment(const VELK::expression_t& expression);
+    Symbol* generateCompoundAssignment(const VELK::expression_t& expression);
+    Symbol* generateIncrement(const VELK::expression_t& expression);
+    Symbol* generateInlineIf(const VELK::expression_t& expression);
+    void generateList(const VELK::expression_t& expression);
+    void generateClockConstraint(const VELK::expression_t& expression);
+    /// Leaves the words of one argument for parameter (value words, or the index of the
+    /// variable a reference parameter names); their number.
+    uint32_t generateArgument(const VELK::expression_t& argument, Symbol* parameter);
+    Symbol* generateCall(const VELK::expression_t& expression);
+    /// Moves the words of a value on the stack into as many fresh unnamed static variables;
+    /// leaves the index of the first.
+    void storeInFreshVariables(const VELK::expression_t& at, uint32_t words);
+
+    // ---- Variables of declarations (declarations.cpp).
+
+    void compileInteger(const std::string& name, const VELK::type_t& type, bool isStatic);
+    void compileArray(const std::string& name, Symbol* array, bool isStatic);
+    /// A constant, static (isStatic), meta or state variable of the value, by the type's
+    /// prefixes; state and meta variables are reported to the scalarset information.
+    void addScalarVariable(const std::string& name, const VELK::type_t& type, int32_t lower, int32_t upper,
+                           int32_t value, bool isStatic);
 
     // Member order is release order backwards: the initial values go first, then the analyser,
     // the program, the system and the scope tree, and the scalarset information last.
@@ -110,6 +284,11 @@ private:
     Symbol* currentScope = nullptr;
     std::vector<int32_t> initialValues;
     size_t cursor = 0;
+
+    // Code generation state: the function whose body is being compiled, and whether the code
+    // of a clock constraint is being emitted (its instructions carry the range (0, -1)).
+    Symbol* currentFunction = nullptr;
+    bool constraintCode = false;
 };
 
 #endif

@@ -1,0 +1,308 @@
+// Compile-time evaluation: constants, initial values and default initialisers, the layout of
+// declared objects, static variables, and the channel numbers of priority declarations.
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include <boost/format.hpp>
+
+#include "compiler/compiler.h"
+#include "compiler/program.h"
+#include "compiler/scoped_value.h"
+#include "compiler/symbol.h"
+#include "lang/core/records.h"
+#include "runtime/exceptions.h"
+#include "runtime/system.h"
+#include "runtime/variable.h"
+
+using VELK::expression_t;
+using VELK::source_range_t;
+using VELK::type_t;
+namespace ExprKind = VELK::ExprKind;
+namespace TypeKind = VELK::TypeKind;
+
+namespace {
+constexpr int32_t smallestInt = std::numeric_limits<int32_t>::min();
+constexpr int32_t largestInt = std::numeric_limits<int32_t>::max();
+
+/// One compile-time run. The code emitted for it and, unless kept, the variables made for it
+/// (call temporaries) are cut away again however the run ends, so that a failed evaluation
+/// leaves nothing behind that a later one could trip over.
+class CompileTimeRun
+{
+public:
+    CompileTimeRun(Program& program, System& system)
+        : program(program), system(system), entry(program.currentAddress()),
+          variables(system.getVariables().size())
+    {}
+    ~CompileTimeRun()
+    {
+        program.truncate(entry);
+        if (!variablesKept) system.truncateVariables(variables);
+    }
+    CompileTimeRun(const CompileTimeRun&) = delete;
+    CompileTimeRun& operator=(const CompileTimeRun&) = delete;
+
+    /// Ends the code emitted since construction with halt at range and runs it with no state;
+    /// the stack slot of the result.
+    int32_t run(const source_range_t& range)
+    {
+        program.emit(range.start, range.end, Opcode::Halt);
+        return program.run(nullptr, entry);
+    }
+    /// The variables made meanwhile stay.
+    void keepVariables() { variablesKept = true; }
+
+private:
+    Program& program;
+    System& system;
+    int32_t entry;
+    size_t variables;
+    bool variablesKept = false;
+};
+
+/// Number of elements of the index range lower..upper; 0 when it is empty.
+int64_t countOf(int32_t lower, int32_t upper) { return upper < lower ? 0 : int64_t{upper} - lower + 1; }
+
+void mark(std::vector<bool>& named, int32_t channel)
+{
+    if (channel < 0) throw Bug(boost::format("Channel number %1% below 0") % channel);
+    if (named.size() <= static_cast<size_t>(channel)) named.resize(static_cast<size_t>(channel) + 1, false);
+    named[static_cast<size_t>(channel)] = true;
+}
+}  // namespace
+
+std::string Compiler::elementName(const std::string& array, int32_t index)
+{
+    // Cut at 255 characters: formatted into a fixed buffer, an array whose name has 300
+    // characters would otherwise be written past the buffer's end.
+    char name[256];
+    std::snprintf(name, sizeof name, "%s[%d]", array.c_str(), index);
+    return name;
+}
+
+Symbol* Compiler::innerOf(const Symbol* node)
+{
+    Symbol* inner = node->getFirstChild();
+    if (inner == nullptr) throw Bug(boost::format("No layout inside %1%") % node->getType().toString());
+    return inner;
+}
+
+bool Compiler::hasRange(const type_t& type)
+{
+    for (type_t node = type; node.size() > 0; node = node[0]) {
+        const int kind = node.getKind();
+        if (kind == TypeKind::RANGE) return true;
+        if (!node.isPrefix() && kind != TypeKind::LABEL && kind != TypeKind::REF) return false;
+    }
+    return false;
+}
+
+source_range_t Compiler::declaredAt(const type_t& type)
+{
+    for (type_t node = type; !node.isUnknown(); node = node[0]) {
+        const source_range_t& at = node.getPosition();
+        if (at.start <= at.end || node.size() == 0) return at;
+    }
+    return {};
+}
+
+std::pair<int32_t, int32_t> Compiler::evaluateRange(const type_t& type)
+{
+    if (!hasRange(type)) {
+        if (type.isKind(TypeKind::BOOL)) return {0, 1};
+        throw Bug(boost::format("The type %1% has no range") % type.toString());
+    }
+    const std::pair<expression_t, expression_t> bounds = type.getRange();
+    const int32_t lower = evaluateConstant(bounds.first);
+    return {lower, evaluateConstant(bounds.second)};
+}
+
+bool Compiler::hasEmptyRange(const type_t& type)
+{
+    if (!hasRange(type)) return false;
+    const auto [lower, upper] = evaluateRange(type);
+    return upper < lower;
+}
+
+int32_t Compiler::evaluateConstant(const expression_t& expression)
+{
+    const ScopedValue<bool> ownRanges(constraintCode, false);
+    CompileTimeRun run(*program, *system);
+    generateValue(expression);
+    return program->stackAt(run.run(expression.getPosition()));
+}
+
+void Compiler::evaluateList(const expression_t& expression, std::vector<int32_t>& values)
+{
+    if (expression.getKind() == ExprKind::COMMA) {
+        evaluateList(expression[0], values);
+        evaluateList(expression[1], values);
+        return;
+    }
+    values.push_back(evaluateConstant(expression));
+}
+
+bool Compiler::evaluateInto(const expression_t& expression, std::vector<int32_t>& words, bool asReference)
+{
+    const ScopedValue<bool> ownRanges(constraintCode, false);
+    CompileTimeRun run(*program, *system);
+    bool reference = false;
+    if (asReference) {
+        reference = generate(expression) != nullptr;
+    } else {
+        generateValue(expression);
+    }
+    const int32_t top = run.run(expression.getPosition());
+    if (reference) run.keepVariables();
+    std::vector<int32_t> value;
+    value.reserve(static_cast<size_t>(top));
+    for (int32_t slot = 1; slot <= top; ++slot) value.push_back(program->stackAt(slot));
+    words.insert(words.begin(), value.begin(), value.end());
+    return reference;
+}
+
+expression_t Compiler::makeDefaultInitialiser(Symbol* symbol)
+{
+    const source_range_t none;
+    // A reference bound to nothing refers to constants holding the default of its object.
+    if (symbol->isReference()) return makeDefaultInitialiser(innerOf(symbol));
+    const type_t& type = symbol->getType();
+    if (type.isKind(TypeKind::INT) || type.isKind(TypeKind::SCALAR)) {
+        if (!hasRange(type)) return expression_t::createConstant(0, none);
+        const auto [lower, upper] = evaluateRange(type);
+        return expression_t::createConstant(lower <= 0 && 0 <= upper ? 0 : lower, none);
+    }
+    if (type.isKind(TypeKind::STRUCT)) {
+        std::vector<expression_t> fields;
+        for (Symbol* field = symbol->getFirstChild(); field != nullptr; field = field->getNextSibling()) {
+            fields.push_back(makeDefaultInitialiser(field));
+        }
+        return expression_t::createNary(ExprKind::LIST, fields, none);
+    }
+    if (type.isKind(TypeKind::ARRAY)) {
+        const expression_t element = makeDefaultInitialiser(innerOf(symbol));
+        const int64_t count = countOf(symbol->getLowerBound(), symbol->getUpperBound());
+        return expression_t::createNary(ExprKind::LIST,
+                                        std::vector<expression_t>(static_cast<size_t>(count), element), none);
+    }
+    return expression_t::createConstant(0, none);
+}
+
+void Compiler::prepareInitialValues(Symbol* symbol)
+{
+    initialValues.clear();
+    const expression_t& given = symbol->getExpression();
+    const expression_t initialiser = given.empty() ? makeDefaultInitialiser(symbol) : given;
+    const bool reference = evaluateInto(initialiser, initialValues, symbol->isReference());
+    if (symbol->isReference() && !reference) {
+        // A reference bound to a value refers to new constants holding that value.
+        const int32_t first = static_cast<int32_t>(system->getVariables().size());
+        for (int32_t word : initialValues) system->addConstant(word);
+        initialValues.assign(1, first);
+    }
+    cursor = 0;
+}
+
+void Compiler::evaluateBounds(Symbol* symbol)
+{
+    const type_t& type = symbol->getType();
+    if (symbol->isReference()) {
+        evaluateBounds(innerOf(symbol));
+        symbol->setSize(1);
+    } else if (type.isKind(TypeKind::STRUCT)) {
+        uint32_t size = 0;
+        for (Symbol* field = symbol->getFirstChild(); field != nullptr; field = field->getNextSibling()) {
+            evaluateBounds(field);
+            field->setOffset(size);
+            size += field->getSize();
+        }
+        symbol->setSize(size);
+    } else if (type.isKind(TypeKind::ARRAY)) {
+        Symbol* element = innerOf(symbol);
+        evaluateBounds(element);
+        const auto [lower, upper] = evaluateRange(type.getArraySize());
+        symbol->setBounds(lower, upper);
+        element->setOffset(0);
+        symbol->setSize(static_cast<uint32_t>(element->getSize() * countOf(lower, upper)));
+    } else if (type.isKind(TypeKind::PROCESS) || type.isKind(TypeKind::FREEPROCESS)) {
+        // One expansion level per free parameter, each carrying that parameter's range.
+        const auto* instance = static_cast<const VELK::instance_t*>(symbol->getRecord());
+        Symbol* level = symbol;
+        for (int32_t i = 0; instance != nullptr && i < instance->unbound && level != nullptr; ++i) {
+            const auto [lower, upper] =
+                evaluateRange(instance->parameters[static_cast<uint32_t>(i)].getType());
+            level->setBounds(lower, upper);
+            level = level->getFirstChild();
+        }
+    } else if (symbol->getFirstChild() == nullptr) {
+        symbol->setSize(1);
+    }
+}
+
+void Compiler::allocateStatic(const std::string& prefix, Symbol* symbol)
+{
+    const std::string name = prefix + symbol->getName();
+    const type_t& type = symbol->getType();
+    const size_t first = system->getVariables().size();
+    symbol->setAbsoluteOffset(static_cast<uint32_t>(first));
+    if (symbol->isReference()) {
+        system->addStaticVariable(name, 0, largestInt);
+        evaluateBounds(innerOf(symbol));
+    } else if (type.isKind(TypeKind::ARRAY)) {
+        const auto [lower, upper] = evaluateRange(type.getArraySize());
+        symbol->setBounds(lower, upper);
+        for (int64_t i = lower; i <= upper; ++i) {
+            allocateStatic(elementName(name, static_cast<int32_t>(i)), innerOf(symbol));
+        }
+    } else if (type.isKind(TypeKind::STRUCT)) {
+        for (Symbol* field = symbol->getFirstChild(); field != nullptr; field = field->getNextSibling()) {
+            allocateStatic(name + ".", field);
+        }
+    } else if (type.isKind(TypeKind::INT) || type.isKind(TypeKind::SCALAR)) {
+        int32_t lower = smallestInt;
+        int32_t upper = largestInt;
+        if (hasRange(type)) std::tie(lower, upper) = evaluateRange(type);
+        if (upper < lower) {
+            const source_range_t at = declaredAt(type);
+            throw CompileError("Upper bound must be larger than lower bound", at.start, at.end);
+        }
+        system->addStaticVariable(name, lower, upper);
+    } else if (type.isKind(TypeKind::BOOL)) {
+        system->addStaticVariable(name, 0, 1);
+    } else {
+        throw Bug("Cannot add variable");
+    }
+    symbol->setSize(static_cast<uint32_t>(system->getVariables().size() - first));
+}
+
+void Compiler::collectChannels(const expression_t& entry, std::vector<int32_t>& channels,
+                               std::vector<bool>& named)
+{
+    if (entry.empty()) {
+        mark(named, 0);
+        channels.push_back(0);
+        return;
+    }
+    std::vector<int32_t> words;
+    evaluateInto(entry, words, false);
+    if (words.empty()) return;  // an array without elements names no channel
+    collectChannelRange(words.front(), entry.getType(), channels, named);
+}
+
+int32_t Compiler::collectChannelRange(int32_t first, const type_t& type, std::vector<int32_t>& channels,
+                                      std::vector<bool>& named)
+{
+    if (type.isKind(TypeKind::ARRAY)) {
+        const auto [lower, upper] = evaluateRange(type.getArraySize());
+        const type_t element = type.subType();
+        for (int64_t i = lower; i <= upper; ++i) first = collectChannelRange(first, element, channels, named);
+        return first;
+    }
+    mark(named, first);
+    channels.push_back(first);
+    return first + 1;
+}
