@@ -1,0 +1,59 @@
+// Which component stands behind each component name: factories, defaults and aliases.
+#ifndef QUORVA_VERIFIER_FILTER_CONFIGURATION_H
+#define QUORVA_VERIFIER_FILTER_CONFIGURATION_H
+
+#include <cstring>
+#include <map>
+
+#include "base/object.h"
+#include "pipeline/filter.h"
+
+class Successor;
+
+/// Creates pipeline components by name through the factory registered under the name. Names
+/// are compared by text; the map keeps the pointers it is given, so every name must live as
+/// long as the configuration (the constants of component_names.h do). Copies and assignment
+/// take the whole map.
+class FilterConfiguration : public base::Object
+{
+public:
+    /// Makes a new component owned by the caller, or answers null. configuration is the one
+    /// that creates (for members of compounds); name is the name as asked for.
+    using Factory = pipeline::Connectable* (*)(FilterConfiguration* configuration, const char* name);
+
+    /// The default components, registered in a fixed order.
+    FilterConfiguration();
+
+    /// A new component from the factory under name; null when name (or null) is not
+    /// registered or has no factory. A factory's exception passes through.
+    pipeline::Connectable* create(const char* name);
+
+    /// create, checked to be a successor filter; the answer is stored through out (which may
+    /// be null) and returned. A component of another kind is deleted and gives null.
+    pipeline::Filter<Successor, Successor>* createFilter(pipeline::Filter<Successor, Successor>** out,
+                                                         const char* name);
+
+    /// Registers factory (may be null) under name, replacing any earlier one.
+    void set(const char* name, Factory factory);
+
+    /// Unregisters name; nothing happens when it is not registered.
+    void remove(const char* name);
+
+    /// Gives name the factory now registered under target; later changes of target do not
+    /// follow. An unregistered target is entered without a factory, and so is name.
+    void alias(const char* name, const char* target);
+
+    /// True when name is registered, with or without a factory.
+    bool contains(const char* name) const;
+
+private:
+    /// Byte order of the texts, as strcmp.
+    struct TextLess
+    {
+        bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) < 0; }
+    };
+
+    std::map<const char*, Factory, TextLess> factories;
+};
+
+#endif
