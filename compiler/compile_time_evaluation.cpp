@@ -207,27 +207,33 @@ void Compiler::prepareInitialValues(Symbol* symbol)
     cursor = 0;
 }
 
-void Compiler::evaluateBounds(Symbol* symbol)
+void Compiler::evaluateBounds(Symbol* symbol) { evaluateBoundsOf(symbol, symbol); }
+
+void Compiler::evaluateBoundsOf(Symbol* symbol, const Symbol* declaration)
 {
     const type_t& type = symbol->getType();
     if (symbol->isReference()) {
-        evaluateBounds(innerOf(symbol));
+        evaluateBoundsOf(innerOf(symbol), declaration);
         symbol->setSize(1);
     } else if (type.isKind(TypeKind::STRUCT)) {
-        uint32_t size = 0;
+        uint64_t size = 0;
         for (Symbol* field = symbol->getFirstChild(); field != nullptr; field = field->getNextSibling()) {
-            evaluateBounds(field);
-            field->setOffset(size);
+            evaluateBoundsOf(field, declaration);
+            field->setOffset(static_cast<uint32_t>(size));
             size += field->getSize();
+            checkLayoutSize(size, declaration);
         }
-        symbol->setSize(size);
+        symbol->setSize(static_cast<uint32_t>(size));
     } else if (type.isKind(TypeKind::ARRAY)) {
         Symbol* element = innerOf(symbol);
-        evaluateBounds(element);
+        evaluateBoundsOf(element, declaration);
         const auto [lower, upper] = evaluateRange(type.getArraySize());
         symbol->setBounds(lower, upper);
         element->setOffset(0);
-        symbol->setSize(static_cast<uint32_t>(element->getSize() * countOf(lower, upper)));
+        // In 64 bits: int a[100000][100000] has 10^10 elements, which 32 bits wrap to a small size.
+        const uint64_t size = uint64_t{element->getSize()} * static_cast<uint64_t>(countOf(lower, upper));
+        checkLayoutSize(size, declaration);
+        symbol->setSize(static_cast<uint32_t>(size));
     } else if (type.isKind(TypeKind::PROCESS) || type.isKind(TypeKind::FREEPROCESS)) {
         // One expansion level per free parameter, each carrying that parameter's range.
         const auto* instance = static_cast<const VELK::instance_t*>(symbol->getRecord());
@@ -241,6 +247,16 @@ void Compiler::evaluateBounds(Symbol* symbol)
     } else if (symbol->getFirstChild() == nullptr) {
         symbol->setSize(1);
     }
+}
+
+void Compiler::checkLayoutSize(uint64_t variables, const Symbol* declaration)
+{
+    if (variables <= maxLayoutVariables) return;
+    const source_range_t at = declaredAt(declaration->getType());
+    throw CompileError((boost::format("The declaration of %1% is too large: more than %2% variables") %
+                        declaration->getName() % maxLayoutVariables)
+                           .str(),
+                       at.start, at.end);
 }
 
 void Compiler::allocateStatic(const std::string& prefix, Symbol* symbol)

@@ -19,10 +19,17 @@ namespace {
 
 Compiler::Compiler(VELK::TimedAutomataSystem* model) : scalarsetInfo(this), model(model) {}
 
-Compiler::~Compiler() = default;
+Compiler::~Compiler()
+{
+    // The system holds expressions that hold the program, which held the system: with that
+    // last link the three kept each other alive for ever once the compiler had gone. Whoever
+    // still holds the system keeps it (and through it the program) for as long as they like.
+    if (program) program->releaseSystem();
+}
 
 void Compiler::prepare(Counted<System> newSystem, Counted<Program> newProgram)
 {
+    if (program) program->releaseSystem();  // as on release: the old system goes with its holders
     system = std::move(newSystem);
     program = std::move(newProgram);
     analyser = new ExpressionAnalyser(this);

@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <list>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,8 +21,11 @@
 
 namespace VELK {
 class TimedAutomataSystem;
+struct edge_t;
 }
+class Edge;
 class Expression;
+class Process;
 class Program;
 class Symbol;
 class System;
@@ -38,14 +43,29 @@ public:
     /// or scope, no initial values.
     explicit Compiler(VELK::TimedAutomataSystem* model);
     /// Frees the initial values, drops the analyser, the program, the system and the scope
-    /// tree in this order, and destroys the scalarset information last.
+    /// tree in this order, and destroys the scalarset information last. The program's hold on
+    /// the system is released first, so that the system, its expressions and the program they
+    /// hold are freed once their last outside holder lets go of them.
     ~Compiler() override;
     Compiler(const Compiler&) = delete;
     Compiler& operator=(const Compiler&) = delete;
 
+    // ---- The compile driver (compile_driver.cpp).
+
+    /// Compiles the model (type-checked, without errors) into a new System and Program, kept
+    /// by the compiler for later query compilations: global declarations, processes with
+    /// their locations and edges, progress measures, system-wide updates, priorities and the
+    /// model's flags, in this order; then the dumps the start-up switches ask for (with
+    /// QUORVA_COMPILE_ONLY alone the process ends after its dump). Returns the system. Every
+    /// fault the model causes leaves as CompileError at a source range: evaluation faults at
+    /// theirs, internal errors the model provoked at the range of what was being compiled
+    /// (at (0, -1) when that has none). Call it once per Compiler.
+    Counted<System> compile();
+
     /// The first step of a compilation: holds system and program (bound to that system), makes
     /// a new analyser and a new root scope holding one child per symbol of the model's global
-    /// frame, and makes the root the current scope. Replaces whatever an earlier call held.
+    /// frame, and makes the root the current scope. Replaces whatever an earlier call held (its
+    /// program lets go of its system, as on release).
     void prepare(Counted<System> system, Counted<Program> program);
 
     /// The model being compiled.
@@ -97,7 +117,8 @@ public:
     /// gets new constants holding the value and refers to the first of them.
     void prepareInitialValues(Symbol* symbol);
     /// Sizes, array bounds and relative offsets of the subtree of symbol, and the ranges of
-    /// the free parameters of a process on its expansion levels.
+    /// the free parameters of a process on its expansion levels. CompileError naming the
+    /// declaration when it needs more than maxLayoutVariables variables.
     void evaluateBounds(Symbol* symbol);
     /// Creates the static variables of a function parameter, a local variable or a call
     /// result (named prefix + its name) and sets its absolute offset and size. CompileError
@@ -142,6 +163,51 @@ public:
     /// added otherwise), its clock term to x (positive) or y; through sums and differences.
     void splitTerms(TermSlots& slots, const VELK::expression_t& expression, bool positive);
 
+    // ---- Constraint normalisation (constraint_normalisation.cpp).
+
+    /// The runtime form of a guard, an invariant or a state formula (type-checked): byte code
+    /// for every integer or boolean part, ClockExprs for clock comparisons, and conjunctions,
+    /// disjunctions and negations above them; quantifiers are expanded over their ranges.
+    /// deadlock stands for the keyword deadlock (null for guards and invariants, where meeting
+    /// the keyword is a Bug). Bug "Operation %1% not supported." for other kinds.
+    Counted<Expression> makeExpression(const VELK::expression_t& expression,
+                                       const Counted<Expression>& deadlock);
+    /// The comparison (<, <=, ==, !=, >=, >) of clock terms and integers brought to the form
+    /// x_i - x_j < or <= bound: one ClockExpr, a merged ClockExpr of two terms for ==, an OrExpr
+    /// for !=. Bug "Cannot normalise constraint of this kind" for other kinds.
+    Counted<Expression> makeConstraint(const VELK::expression_t& comparison);
+
+    // ---- Processes, locations and edges (process_compilation.cpp).
+
+    /// Compiles the process of symbol (its process node or one of its expansion levels) with
+    /// arguments holding the values of the free parameters chosen so far: one runtime process
+    /// per combination of values, named name(v1,...,vk) when it has free parameters, with its
+    /// parameters, locals, locations and edges. The parent of the innermost level is current
+    /// afterwards.
+    void compileProcess(std::string name, Symbol* symbol, std::vector<int32_t>& arguments);
+    /// The variable and the runtime record of the location of symbol, in the most recently added
+    /// process: invariant, cost rate, clock rates, the location variable (whose index becomes
+    /// the symbol's absolute offset, whatever temporaries the invariant made before it).
+    void compileLocation(Symbol* location);
+    /// The runtime edge of a model edge of process (without select variables): the guard split
+    /// into the whole guard as discrete part and its clock part, the update and the
+    /// synchronisation with every channel value it can yield.
+    Counted<Edge> compileEdge(Process* process, const VELK::edge_t& edge);
+    /// The clock part of a guard: its conjuncts of guard or invariant type that are no integer
+    /// or boolean, joined again by conjunctions at (0, -1); empty when there are none.
+    static VELK::expression_t extractClockGuard(const VELK::expression_t& guard);
+    /// Adds the values of the variables (channel constants) at the pairs' absolute indices.
+    void collectChannelValues(const ExpressionAnalyser::PairSet& pairs, std::set<int>& values) const;
+
+    // ---- Channel priorities (priority_compilation.cpp).
+
+    /// Fills the system's channel priority matrix from the model's channel priority
+    /// declarations and checks it: CompileError "Incosistent priorities for channels %1% and
+    /// %2%" at (0, -1) for a cycle. Under QUORVA_FORCE_FULL_PRIORITY_ORDER one declaration only
+    /// (CompileError otherwise), default placed directly below its head unless named, and Bug
+    /// "Priority-order not total" when the order is not total.
+    void compilePriorities();
+
     // ---- Functions and runtime expressions (function_generation.cpp).
 
     /// Compiles the function once: a constant holding its entry (at the function's absolute
@@ -155,6 +221,9 @@ public:
     Counted<Expression> compileUpdate(const VELK::expression_t& expression);
     /// Compiles every (guard, measure) entry and appends it to the system's progress measures.
     void compileProgressMeasures(const std::list<VELK::progress_t>& measures);
+    /// The static variables of a function parameter, a body variable or (iteration) the
+    /// variable of an iteration, which gets none when its range is empty (it is never set).
+    void allocateLocal(const std::string& prefix, Symbol* local, bool iteration);
     /// Emits the initialisation of a block-local variable from initialiser, or from its
     /// default one when initialiser is empty; run each time the block is entered.
     void initialiseLocal(Symbol* variable, const VELK::expression_t& initialiser);
@@ -171,8 +240,6 @@ public:
     /// variables (all integers and booleans static), then its statements ended by halt. The
     /// entry of the statements.
     int32_t compileDeclarations(VELK::BlockStatement* block);
-    /// The variable and the runtime record of a location. Not built yet: Bug "Not implemented".
-    void compileLocation(Symbol* location);
 
     /// The shared runtime constant of value. Appends "push value, halt" to the program each
     /// time, at the source range (0, -1).
@@ -204,6 +271,30 @@ private:
     /// and what it writes; records its compile-only row.
     Counted<Expression> finishExpression(int32_t entry, const VELK::expression_t& expression,
                                          ExpressionAnalyser::IndexSet reads);
+    // ---- The compile driver (compile_driver.cpp).
+
+    /// The steps of compile after the set-up.
+    void compileModel();
+    /// The number of location instances of the model's processes, expansions counted; empty
+    /// parameter ranges count 0. CompileError "Cannot handle systems with more than 65535
+    /// locations" at (0, -1) above that.
+    size_t countLocations() const;
+    /// The symbol tree below the current scope, the variable layout and the listing.
+    void writeDebugDump(std::ostream& out) const;
+    /// The sections of the compile-only dump.
+    void writeCompileOnlyDump(std::ostream& out) const;
+
+    // ---- Processes (process_compilation.cpp).
+
+    /// The processes of the innermost level s, all free parameters having values.
+    void compileProcessInstance(const std::string& name, Symbol* s, const std::vector<int32_t>& arguments);
+    /// Appends the edges of edge, one per combination of select values (the first select
+    /// variable fastest; none when a select range is empty), all numbered number.
+    void compileEdgeExpansions(Process* process, const VELK::edge_t& edge, int32_t number,
+                               std::vector<Counted<Edge>>& edges);
+    /// The variable index of the location record's layout node in the current scope.
+    uint32_t locationVariableOf(const VELK::location_t* location) const;
+
     /// True when expression is, or holds anywhere, a plain assignment to a clock whose right
     /// side may be above 0. Compound assignments are only searched.
     bool assignsPositiveToClock(const VELK::expression_t& expression) const;
@@ -225,6 +316,11 @@ private:
     std::pair<int32_t, int32_t> evaluateRange(const VELK::type_t& type);
     /// True when type has a range whose evaluated upper bound lies below the lower one.
     bool hasEmptyRange(const VELK::type_t& type);
+    /// evaluateBounds of a node of the subtree of declaration.
+    void evaluateBoundsOf(Symbol* symbol, const Symbol* declaration);
+    /// CompileError "The declaration of %1% is too large: more than %2% variables" at the
+    /// declared type when variables exceeds maxLayoutVariables.
+    static void checkLayoutSize(uint64_t variables, const Symbol* declaration);
     /// The index of the static variable that holds, during a call of function, the index of
     /// the caller's result temporary: the one after the function's entry constant.
     static int32_t returnVariableOf(const Symbol* function);

@@ -44,7 +44,8 @@ void Compiler::compileVariable(const std::string& prefix, Symbol* symbol, bool i
     } else if (type.isKind(TypeKind::ARRAY)) {
         compileArray(name, symbol, isStatic);
     } else if (type.isKind(TypeKind::LOCATION)) {
-        compileLocation(symbol);
+        compileLocation(symbol);  // places the node on the location variable itself
+        return;
     } else if (type.isKind(TypeKind::FUNCTION)) {
         compileFunction(symbol);
     }
@@ -121,15 +122,22 @@ int32_t Compiler::compileDeclarations(VELK::BlockStatement* block)
     // The block's scope stays current, so that later query code resolves its names.
     currentScope = currentScope->addChild("", type_t());
     currentScope->addFrame(block->frame);
+    Symbol* lastDeclared = nullptr;
     for (Symbol* child = currentScope->getFirstChild(); child != nullptr; child = child->getNextSibling()) {
         evaluateBounds(child);
         prepareInitialValues(child);
         compileVariable("", child, true);
+        lastDeclared = child;
     }
+    // The locals of blocks and iterations nested in the statements are static variables of the
+    // same scope, set each time their statement runs: without them, { int k; k = 1; } inside a
+    // query block failed with "No layout for the identifier k".
+    for (VELK::Statement* statement : *block) statement->accept(currentScope);
+    Symbol* nested = lastDeclared != nullptr ? lastDeclared->getNextSibling() : currentScope->getFirstChild();
+    for (; nested != nullptr; nested = nested->getNextSibling())
+        allocateLocal("", nested, nested->getRecord() == nullptr);
     const int32_t entry = program->currentAddress();
     for (VELK::Statement* statement : *block) statement->accept(this);
     emitAt(source_range_t(), Opcode::Halt);
     return entry;
 }
-
-void Compiler::compileLocation(Symbol*) { throw Bug("Not implemented"); }

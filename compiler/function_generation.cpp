@@ -63,15 +63,7 @@ void Compiler::compileFunction(Symbol* function)
     for (Symbol* local = result->getNextSibling(); local != nullptr; local = local->getNextSibling()) {
         const bool declared = local->getRecord() != nullptr;
         if (!declared) local->setParameter(true);
-        if (++position > parameters && !declared && hasEmptyRange(local->getType())) {
-            // The variable of an iteration over an empty range is never set, so it gets no
-            // slot: given one, for (i : int[3,2]) failed with "Upper bound must be larger
-            // than lower bound" instead of compiling to nothing.
-            local->setAbsoluteOffset(static_cast<uint32_t>(system->getVariables().size()));
-            local->setSize(0);
-            continue;
-        }
-        allocateStatic(prefix, local);
+        allocateLocal(prefix, local, ++position > parameters && !declared);
     }
 
     const auto* record =
@@ -82,6 +74,20 @@ void Compiler::compileFunction(Symbol* function)
         record->body->accept(this);
     }
     if (result->getType().isKind(TypeKind::VOID)) emitAt(source_range_t(), Opcode::Return);
+}
+
+void Compiler::allocateLocal(const std::string& prefix, Symbol* local, bool iteration)
+{
+    if (iteration && hasEmptyRange(local->getType())) {
+        // The variable of an iteration over an empty range is never set, so it gets no slot:
+        // given one, for (i : int[3,2]) failed with "Upper bound must be larger than lower
+        // bound" instead of compiling to nothing.
+        local->setAbsoluteOffset(static_cast<uint32_t>(system->getVariables().size()));
+        local->setSize(0);
+        return;
+    }
+    evaluateBounds(local);  // refuses a layout too large before allocating it
+    allocateStatic(prefix, local);
 }
 
 Counted<Expression> Compiler::compileExpression(const expression_t& expression)

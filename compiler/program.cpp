@@ -27,7 +27,8 @@ bool optimiserSwitchedOff()
 }  // namespace
 
 Program::Program(Counted<System> system)
-    : system(std::move(system)), stack(new int32_t[initialCapacity]()), optimising(!optimiserSwitchedOff())
+    : systemHold(std::move(system)), system(systemHold.get()), stack(new int32_t[initialCapacity]()),
+      optimising(!optimiserSwitchedOff())
 {
     run(nullptr, -1);
 }

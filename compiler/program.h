@@ -66,8 +66,13 @@ public:
     }
     /// The code word of the opcode's handler.
     int32_t handlerOf(Opcode opcode) const { return labels[static_cast<size_t>(opcode)]; }
-    /// The system whose variable table the code addresses.
-    const Counted<System>& getSystem() const { return system; }
+    /// The program's hold on the system whose variable table the code addresses; null once
+    /// released.
+    const Counted<System>& getSystem() const { return systemHold; }
+    /// Drops the hold on the system, which breaks the cycle system -> expressions -> program
+    /// -> system, so that the last outside holder of either frees both. The code goes on
+    /// addressing the system's variables: run it only while the system lives.
+    void releaseSystem() { systemHold.reset(); }
     /// The upper estimate of the stack depth of any run, and the stack's size in words (at
     /// least the bound).
     int32_t getDepthBound() const { return depthBound; }
@@ -137,7 +142,8 @@ private:
 
     std::array<int32_t, opcodeCount> labels{};
     std::map<int32_t, int32_t> handlerMap;
-    Counted<System> system;
+    Counted<System> systemHold;
+    System* system;  // the variable table the code addresses, held or not
     std::vector<int32_t> code;
     std::vector<std::pair<int32_t, int32_t>> positions;
     std::unique_ptr<int32_t[]> stack;

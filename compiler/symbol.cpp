@@ -1,8 +1,11 @@
 // The compiler's symbol table: building the subtrees of declarations, name resolution and offsets.
 #include "compiler/symbol.h"
 
+#include <boost/format.hpp>
+
 #include "lang/core/records.h"
 #include "lang/core/statement.h"
+#include "lang/core/type_memo.h"
 #include "runtime/exceptions.h"
 
 #include <algorithm>
@@ -69,6 +72,61 @@ bool holdsIntegerData(const type_t& type)
     }
 }
 
+// The number of nodes addTypedChild makes for type, cut off above maxLayoutVariables. Each
+// shared record node is counted once (TypeMemo), so nested typedefs take linear time.
+uint64_t layoutNodes(const type_t& type)
+{
+    struct Count
+    {
+        VELK::TypeMemo<uint64_t> memo;
+
+        uint64_t operator()(const type_t& type)
+        {
+            const uint64_t reference = type.isKind(TypeKind::REF) ? 1 : 0;
+            const type_t base = type.stripPrefixes();
+            if (!memo.remembers(base)) return capped(reference + below(base));
+            if (const uint64_t* known = memo.find(base)) return capped(reference + *known);
+            const uint64_t nodes = below(base);
+            memo.remember(base, nodes);
+            return capped(reference + nodes);
+        }
+
+        uint64_t below(const type_t& base)
+        {
+            uint64_t nodes = 1;
+            switch (base.getKind()) {
+            case TypeKind::ARRAY:
+                if (base.size() > 0) nodes += (*this)(base[0]);
+                break;
+            case TypeKind::STRUCT:
+                for (uint32_t i = 0; i < base.size() && nodes <= maxLayoutVariables; ++i)
+                    nodes += (*this)(base[i]);
+                break;
+            default:
+                break;
+            }
+            return capped(nodes);
+        }
+
+        static uint64_t capped(uint64_t nodes)
+        {
+            return std::min<uint64_t>(nodes, uint64_t{maxLayoutVariables} + 1);
+        }
+    };
+    return Count()(type);
+}
+
+// The source range of the declared type: that of the first node on its wrapper chain that
+// has one.
+VELK::source_range_t declaredAt(const type_t& type)
+{
+    for (type_t node = type; !node.isUnknown(); node = node[0]) {
+        const VELK::source_range_t& at = node.getPosition();
+        if (at.start <= at.end || node.size() == 0) return at;
+    }
+    return {};
+}
+
 // Kinds laid out as one node without children.
 bool isLeafKind(const type_t& type)
 {
@@ -94,6 +152,18 @@ Symbol* Symbol::addChild(const std::string& name, const type_t& type)
 }
 
 Symbol* Symbol::addTypedChild(const std::string& name, const type_t& type, void* record)
+{
+    if (layoutNodes(type) > maxLayoutVariables) {
+        const VELK::source_range_t at = declaredAt(type);
+        throw CompileError((boost::format("The declaration of %1% is too large: more than %2% variables") %
+                            name % maxLayoutVariables)
+                               .str(),
+                           at.start, at.end);
+    }
+    return addLayout(name, type, record);
+}
+
+Symbol* Symbol::addLayout(const std::string& name, const type_t& type, void* record)
 {
     Symbol* node = nullptr;
     if (type.isKind(TypeKind::REF)) {
@@ -121,7 +191,7 @@ Symbol* Symbol::addReference(const std::string& name, const type_t& type, void* 
 {
     Symbol* node = addChild(name, type);
     node->reference = true;
-    node->addTypedChild(name, withoutReference(type), nullptr);
+    node->addLayout(name, withoutReference(type), nullptr);
     node->record = record;
     return node;
 }
@@ -130,7 +200,7 @@ Symbol* Symbol::addArray(const std::string& name, const type_t& type, void* reco
 {
     Symbol* node = addChild(name, type);
     node->record = record;
-    node->addTypedChild("", type.subType(), record);
+    node->addLayout("", type.subType(), record);
     return node;
 }
 
@@ -140,7 +210,7 @@ Symbol* Symbol::addRecord(const std::string& name, const type_t& type, void* rec
     node->record = record;
     const uint32_t fields = type.getFieldCount();
     for (uint32_t i = 0; i < fields; ++i) {
-        if (Symbol* field = node->addTypedChild(type.getLabel(i), type.subTypeAt(i), nullptr)) {
+        if (Symbol* field = node->addLayout(type.getLabel(i), type.subTypeAt(i), nullptr)) {
             field->id = static_cast<int32_t>(i);
         }
     }
@@ -197,7 +267,7 @@ Symbol* Symbol::addFunction(const std::string& name, const type_t& type, void* r
     Symbol* node = addChild(name, type);
     node->record = record;
     const type_t signature = type.stripPrefixes();
-    node->addTypedChild("return value", signature.size() > 0 ? signature[0] : type_t(), nullptr);
+    node->addLayout("return value", signature.size() > 0 ? signature[0] : type_t(), nullptr);
     if (record != nullptr) {
         // The symbol's data is the function record seen as its effects part.
         auto* function = static_cast<VELK::function_t*>(static_cast<VELK::function_effects_t*>(record));

@@ -17,6 +17,11 @@ namespace VELK {
 struct instance_t;
 }
 
+/// The most variables, and the most layout nodes, that the declaration of one object may
+/// take. Records nested through shared typedefs double in size at every level, so without a
+/// cap a short model could ask for more memory than any machine has.
+constexpr uint32_t maxLayoutVariables = uint32_t{1} << 24;
+
 /// One node of the compiler's symbol table. Scopes (the root, processes, functions, query
 /// blocks) resolve model symbols from the inside out; every declared object has a subtree that
 /// mirrors its type and records where its runtime variables lie: the node covers size
@@ -47,7 +52,8 @@ public:
     ///  record as the declaring model record (variable_t, function_t, location_t or instance_t,
     ///  as the symbol's data holds it; may be null). Returns the new node, or null for void
     ///  (a node is still added) and for kinds without a layout (nothing added). A process type
-    ///  needs its instance record.
+    ///  needs its instance record. CompileError at the declared type when the subtree would
+    ///  have more than maxLayoutVariables nodes; nothing is added then.
     Symbol* addTypedChild(const std::string& name, const VELK::type_t& type, void* record);
     /// addTypedChild for every symbol of the frame, in order; each node made gets the
     ///  symbol's position as id and the symbol as model symbol.
@@ -81,6 +87,12 @@ public:
     const VELK::expression_t& getExpression() const { return expression; }
     /// True when the expression was set from the declaration.
     bool isInitialised() const { return initialised; }
+    /// Binds a parameter to value (a free parameter to the value of one expansion).
+    void setExpression(const VELK::expression_t& value)
+    {
+        expression = value;
+        initialised = true;
+    }
     /// True for template parameters and flagged function parameters.
     bool isParameter() const { return parameter; }
     /// Flags the node as a function parameter.
@@ -121,6 +133,8 @@ public:
     Symbol* getParent() const { return parent; }
 
 private:
+    /// addTypedChild without the size check, for the nodes inside a checked subtree.
+    Symbol* addLayout(const std::string& name, const VELK::type_t& type, void* record);
     Symbol* addReference(const std::string& name, const VELK::type_t& type, void* record);
     Symbol* addArray(const std::string& name, const VELK::type_t& type, void* record);
     Symbol* addRecord(const std::string& name, const VELK::type_t& type, void* record);
