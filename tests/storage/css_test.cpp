@@ -1,5 +1,6 @@
 // Tests of the state store: components, keys, coverage, merging, retrieval and allocation failures.
 #include "storage/css.h"
+#include "storage_test_support.h"
 
 #include "base/hash.h"
 #include "dbm/fed.h"
@@ -130,14 +131,7 @@ public:
 private:
     void addProcess(const std::string& name, int locations)
     {
-        const int number = system.processCount();
-        Counted<Process> process = new Process(locations, name);
-        for (int local = 0; local < locations; ++local)
-            process->setLocation(local, system.getLocationTable().add(
-                                            number, local, "L" + std::to_string(local), false, false));
-        process->setInitial(process->getLocations()[0]);
-        system.addProcess(process);
-        processes.push_back(process.get());
+        processes.push_back(storagetest::addProcess(system, name, locations));
     }
 
     std::vector<SymbolicState*> states;

@@ -18,6 +18,7 @@
 #include "runtime/system.h"
 #include "storage/css.h"
 #include "storage/passed_waiting_list.h"
+#include "storage_test_support.h"
 
 namespace liststest {
 
@@ -91,14 +92,7 @@ public:
 private:
     void addProcess(const std::string& name, int locations)
     {
-        const int number = system.processCount();
-        Counted<Process> process = new Process(locations, name);
-        for (int local = 0; local < locations; ++local)
-            process->setLocation(local, system.getLocationTable().add(
-                                            number, local, "L" + std::to_string(local), false, false));
-        process->setInitial(process->getLocations()[0]);
-        system.addProcess(process);
-        processes.push_back(process.get());
+        processes.push_back(storagetest::addProcess(system, name, locations));
     }
 };
 

@@ -7,9 +7,12 @@
 #include "dbm/zone_handle.h"
 #include "runtime/counted.h"
 #include "runtime/location_table.h"
+#include "runtime/process.h"
+#include "runtime/system.h"
 
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace storagetest {
@@ -17,6 +20,20 @@ namespace storagetest {
 /// Holds one reference to a storage (or any base::Object) for the life of a test.
 template <typename T>
 using Held = Counted<T>;
+
+/// Adds a process of that many locations "L0", "L1", ... to system (the first one initial);
+/// the system holds it.
+inline Process* addProcess(System& system, const std::string& name, int locations)
+{
+    const int number = system.processCount();
+    Counted<Process> process = new Process(locations, name);
+    for (int local = 0; local < locations; ++local)
+        process->setLocation(
+            local, system.getLocationTable().add(number, local, "L" + std::to_string(local), false, false));
+    process->setInitial(process->getLocations()[0]);
+    system.addProcess(process);
+    return process.get();
+}
 
 /// A location table filled to its limit, every record of process 0 named "L": the base of
 /// the location vectors the storages keep as indexes.
