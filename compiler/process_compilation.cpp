@@ -96,6 +96,7 @@ void Compiler::compileProcessInstance(const std::string& name, Symbol* s,
     Counted<Process> process(new Process(static_cast<int>(templ.locations.size()), processName));
     process->setTemplateName(templ.uid.getName());
     system->addProcess(process);
+    scalarsetInfo.addLocation(process->getNumber());
     // The model records priorities under the names of the system line: every expansion of a
     // process with free parameters takes the level of its name there.
     process->setPriority(model->getProcPriority(name));
@@ -136,7 +137,6 @@ void Compiler::compileProcessInstance(const std::string& name, Symbol* s,
     }
 
     setScope(s->getParent());
-    scalarsetInfo.addLocation(process->getNumber());
     s->setSize(static_cast<uint32_t>(system->getVariables().size() - s->absoluteOffset()));
 }
 

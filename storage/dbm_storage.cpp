@@ -7,6 +7,7 @@
 #include "runtime/exceptions.h"
 #include "storage/word_copy.h"
 
+#include <algorithm>
 #include <string>
 
 namespace storage {
@@ -55,6 +56,26 @@ bool mayMergeExactly(const raw_t* a, const raw_t* b, cindex_t dim)
         }
     }
     return sharesFace;
+}
+
+// True when hull lies in own and stored together. hull minus own is the union, over the bounds
+// of own tighter than the hull's, of hull cut by the negated bound; every such piece must lie in
+// stored. Testing piece by piece stops at the first piece outside, and needs neither the
+// minimal graph nor the federation that a whole subtraction builds (most merges fail early).
+bool hullCoveredByPair(const raw_t* hull, const raw_t* own, const raw_t* stored, cindex_t dim, raw_t* piece)
+{
+    const size_t words = size_t{dim} * dim;
+    for (cindex_t i = 0; i < dim; ++i) {
+        for (cindex_t j = 0; j < dim; ++j) {
+            const raw_t bound = own[size_t{i} * dim + j];
+            if (i == j || bound >= hull[size_t{i} * dim + j]) continue;
+            std::copy(hull, hull + words, piece);
+            // Not (x_i - x_j < or <= c) is x_j - x_i <= or < -c, whose raw form is 1 - bound.
+            if (!dbm_constrain(piece, dim, j, i, 1 - bound)) continue;
+            if (!dbm_isSubsetEq(piece, stored, dim)) return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -209,9 +230,8 @@ bool DBMStorage::mergeIfExact(dbm::dbm_t& zone, Handle handle)
     if (!mayMergeExactly(own, stored, dim)) return false;
     dbm::dbm_t hull(zone);
     hull.convexUnionRaw(stored);
-    dbm::fed_t added(hull);
-    added.subtractRaw(own);
-    if (!added.isSubsetEqRaw(stored, dim)) return false;
+    if (piece.size() < size_t{dim} * dim) piece.resize(size_t{dim} * dim);
+    if (!hullCoveredByPair(hull.getMatrix(), own, stored, dim, piece.data())) return false;
     zone = hull;
     return true;
 }

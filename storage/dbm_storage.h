@@ -71,6 +71,8 @@ private:
     bool exact = true;
     cindex_t scratchDim = initialScratchDimension;
     std::vector<raw_t> scratch;
+    /// One piece of a hull minus a zone, for the exact-merge test; only grows.
+    std::vector<raw_t> piece;
     ZoneCache cache;
 };
 

@@ -3,7 +3,20 @@
 
 #include <memory>
 
+#include "pipeline/canonize_zone_filter.h"
+#include "pipeline/delay_filter.h"
+#include "pipeline/drift_filter.h"
+#include "pipeline/extrapolation_filter.h"
+#include "pipeline/lazy_copy_filter.h"
+#include "pipeline/local_extrapolation_filter.h"
+#include "pipeline/priority_filter.h"
+#include "pipeline/successor_filter.h"
+#include "pipeline/transition_filter.h"
 #include "verifier/component_names.h"
+#include "verifier/expansion_filter.h"
+#include "verifier/query_filter.h"
+#include "verifier/reachability_filter.h"
+#include "verifier/trace_store_filter.h"
 
 namespace {
 struct DefaultComponent
@@ -16,21 +29,21 @@ struct DefaultComponent
 // not built yet has a null factory: its name is registered and creates nothing until then.
 // "difference-extrapolation-filter" shares the factory of "extrapolation-filter".
 const DefaultComponent defaultComponents[] = {
-    {extrapolationFilterName, nullptr},
-    {differenceExtrapolationFilterName, nullptr},
-    {localExtrapolationFilterName, nullptr},
-    {luLocalExtrapolationFilterName, nullptr},
-    {delayFilterName, nullptr},
-    {successorFilterName, nullptr},
-    {transitionFilterName, nullptr},
-    {tracestoreFilterName, nullptr},
-    {copyFilterName, nullptr},
-    {priorityFilterName, nullptr},
-    {queryFilterName, nullptr},
-    {expansionFilterName, nullptr},
-    {canonizeFilterName, nullptr},
-    {reachabilityFilterName, nullptr},
-    {driftWidenerName, nullptr},
+    {extrapolationFilterName, makeExtrapolationFilter},
+    {differenceExtrapolationFilterName, makeExtrapolationFilter},
+    {localExtrapolationFilterName, makeLocalExtrapolationFilter},
+    {luLocalExtrapolationFilterName, makeLULocalExtrapolationFilter},
+    {delayFilterName, makeDelayFilter},
+    {successorFilterName, makeSuccessorFilter},
+    {transitionFilterName, makeTransitionFilter},
+    {tracestoreFilterName, makeTraceStoreFilter},
+    {copyFilterName, makeLazyCopyFilter},
+    {priorityFilterName, makePriorityFilter},
+    {queryFilterName, makeQueryFilter},
+    {expansionFilterName, makeExpansionFilter},
+    {canonizeFilterName, makeCanonizeZoneFilter},
+    {reachabilityFilterName, makeReachabilityFilter},
+    {driftWidenerName, makeDriftFilter},
     {distanceFilterName, nullptr},
 };
 }

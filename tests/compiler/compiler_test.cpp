@@ -401,17 +401,19 @@ TEST_F(Scalarsets, ElementsOfAScalarsetLevelKeepWhatWasCreatedForThem)
 
     EXPECT_TRUE(compiler->hasScalarsets());
     ASSERT_EQ(info().getScalarsets().size(), 1u);
-    const ScalarsetInfo::Scalarset& scalarset = info().getScalarsets()[0];
+    const ScalarsetRecord& scalarset = info().getScalarsets()[0];
+    ASSERT_EQ(scalarset.size, 3);
     ASSERT_EQ(scalarset.elements.size(), 3u);
     for (int32_t i = 0; i < 3; ++i) {
-        const ScalarsetInfo::Members& members = scalarset.elements.at(i);
+        const ScalarsetElementInfo& members = scalarset.elements.at(static_cast<size_t>(i));
+        EXPECT_EQ(members.id, i);
         EXPECT_EQ(members.variables, std::vector<Variable*>{created[static_cast<size_t>(i)]}) << i;
         EXPECT_EQ(members.clocks, std::vector<int32_t>{10 + i}) << i;
     }
     EXPECT_EQ(scalarset.elements.at(1).metaVariables, std::vector<Variable*>{created[1]});
     EXPECT_EQ(scalarset.elements.at(1).locations, std::vector<int32_t>{4});
     EXPECT_TRUE(scalarset.elements.at(0).locations.empty());
-    EXPECT_TRUE(scalarset.variables.empty());  // the elements are ints, not of the scalarset
+    EXPECT_TRUE(scalarset.data.empty());  // the elements are ints, not of the scalarset
 }
 
 TEST_F(Scalarsets, VariablesOfAScalarsetTypeAreRecordedForTheirScalarset)
@@ -424,12 +426,15 @@ TEST_F(Scalarsets, VariablesOfAScalarsetTypeAreRecordedForTheirScalarset)
     info().leaveArray();
 
     ASSERT_EQ(info().getScalarsets().size(), 2u);
-    const ScalarsetInfo::Scalarset& first = info().getScalarsets()[0];
-    const ScalarsetInfo::Scalarset& second = info().getScalarsets()[1];
-    EXPECT_NE(first.name, second.name);
-    EXPECT_EQ(first.variables, std::vector<Variable*>{s});
-    EXPECT_EQ(second.metaVariables, std::vector<Variable*>{t});
-    EXPECT_TRUE(first.elements.empty());
+    const ScalarsetRecord& first = info().getScalarsets()[0];
+    const ScalarsetRecord& second = info().getScalarsets()[1];
+    EXPECT_EQ(first.size, 3);
+    EXPECT_EQ(second.size, 2);
+    EXPECT_EQ(first.data, std::vector<Variable*>{s});
+    EXPECT_EQ(second.metadata, std::vector<Variable*>{t});
+    for (const ScalarsetElementInfo& element : first.elements) {
+        EXPECT_TRUE(element.variables.empty() && element.clocks.empty() && element.locations.empty());
+    }
 }
 
 TEST_F(Scalarsets, NestedLevelsOfOneScalarsetMergeIntoItsElements)

@@ -123,10 +123,10 @@ TEST_F(CodeGenerationFixture, ScalarsetArraysAndVariablesAreRecorded)
     ASSERT_TRUE(compiler->hasScalarsets());
     const auto& scalarsets = compiler->getScalarsetInfo().getScalarsets();
     ASSERT_EQ(scalarsets.size(), 1u);
-    EXPECT_EQ(scalarsets[0].variables, std::vector<Variable*>{variable("s")});
+    EXPECT_EQ(scalarsets[0].data, std::vector<Variable*>{variable("s")});
     ASSERT_EQ(scalarsets[0].elements.size(), 2u);
     for (int32_t element = 0; element < 2; ++element) {
-        const auto& members = scalarsets[0].elements.at(element);
+        const auto& members = scalarsets[0].elements.at(static_cast<size_t>(element));
         const std::string index = "[" + std::to_string(element) + "]";
         EXPECT_EQ(members.clocks, std::vector<int32_t>{variable("x" + index)->getValue(nullptr)});
         EXPECT_EQ(members.variables, std::vector<Variable*>{variable("b" + index)});

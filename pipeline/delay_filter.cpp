@@ -1,0 +1,26 @@
+// The stage that lets time pass on a successor's zone and restricts it to the invariants.
+#include "pipeline/delay_filter.h"
+
+#include "runtime/symbolic_state.h"
+#include "runtime/system.h"
+
+bool DelayFilter::put(Successor* x)
+{
+    SymbolicState* s = x->state;
+    try {
+        if (!s->isUrgentOrCommitted() && !s->hasEnabledUrgentEdge()) s->delay();
+        if (!s->system->checkInvariants(s)) {
+            s->release();
+            return false;
+        }
+    } catch (...) {
+        s->release();
+        throw;
+    }
+    return next->put(x);
+}
+
+pipeline::Connectable* makeDelayFilter(FilterConfiguration* /*configuration*/, const char* /*name*/)
+{
+    return new DelayFilter();
+}

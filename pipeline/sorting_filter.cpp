@@ -1,0 +1,84 @@
+// The sorting filters: collect the successors of one expansion and forward them in a new order.
+#include "pipeline/sorting_filter.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+#include "runtime/exceptions.h"
+#include "runtime/symbolic_state.h"
+
+namespace {
+/// Puts the successor at each position from, in the order walk gives, into next; on an
+/// exception gives the states after the failing one back to their pool. The batch is emptied.
+template <typename Batch, typename Walk>
+void forwardAll(Batch& batch, pipeline::Sink<Successor>* next, Walk successorAt)
+{
+    const size_t n = batch.size();
+    size_t forwarded = 0;
+    try {
+        for (; forwarded < n; ++forwarded) next->put(&successorAt(forwarded));
+    } catch (...) {
+        for (size_t k = forwarded + 1; k < n; ++k) successorAt(k).state->release();
+        batch.clear();
+        throw;
+    }
+    batch.clear();
+}
+}
+
+bool RandomSortingFilter::put(Successor* successor)
+{
+    batch.push_back(*successor);
+    return true;
+}
+
+bool RandomSortingFilter::flush(bool result)
+{
+    const size_t n = batch.size();
+    for (size_t i = 1; i < n; ++i) {
+        const size_t j = static_cast<unsigned>(std::rand()) % i;
+        std::swap(batch[i], batch[j]);
+    }
+    forwardAll(batch, next, [this](size_t k) -> Successor& { return batch[k]; });
+    return result;
+}
+
+void CostSortingFilter::setProperty(const char* key, void* value)
+{
+    if (key == pipeline::pruningKey) costFunction = pipeline::pruningKey.unwrap(value);
+}
+
+bool CostSortingFilter::put(Successor* successor)
+{
+    const int32_t random = std::rand();
+    try {
+        if (costFunction == nullptr) throw Bug("The cost sorting filter has no cost function");
+        const int32_t cost = costFunction(successor->state);
+        batch.push_back(CostRecord{cost, random, *successor});
+    } catch (...) {
+        successor->state->release();
+        throw;
+    }
+    return true;
+}
+
+bool CostSortingFilter::flush(bool result)
+{
+    std::sort(batch.begin(), batch.end(), [](const CostRecord& a, const CostRecord& b) {
+        return a.cost != b.cost ? a.cost < b.cost : a.random < b.random;
+    });
+    const size_t last = batch.size() - 1;
+    forwardAll(batch, next, [this, last](size_t k) -> Successor& { return batch[last - k].successor; });
+    return result;
+}
+
+pipeline::Connectable* makeRandomSortingFilter(FilterConfiguration*, const char*)
+{
+    return new RandomSortingFilter();
+}
+
+pipeline::Connectable* makeCostSortingFilter(FilterConfiguration*, const char*)
+{
+    return new CostSortingFilter();
+}

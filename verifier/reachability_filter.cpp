@@ -1,0 +1,187 @@
+// The forward exploration of the symbolic state space, as one compound pipeline component.
+#include "verifier/reachability_filter.h"
+
+#include <memory>
+
+#include "pipeline/property_keys.h"
+#include "runtime/exceptions.h"
+#include "runtime/symbolic_state.h"
+#include "runtime/system.h"
+#include "storage/passed_waiting_list.h"
+#include "verifier/component_names.h"
+#include "verifier/filter_configuration.h"
+
+using pipeline::Filter;
+using pipeline::Sink;
+
+template <typename T>
+T* ReachabilityFilter::addMember(FilterConfiguration* configuration, const char* name)
+{
+    std::unique_ptr<pipeline::Connectable> component(configuration->create(name));
+    T* member = dynamic_cast<T*>(component.get());
+    if (member == nullptr) return nullptr;
+    members.add(component.release());
+    return member;
+}
+
+ReachabilityFilter::ReachabilityFilter(FilterConfiguration* configuration)
+{
+    using SuccessorStage = Filter<Successor, Successor>;
+    canonizeFilter = addMember<SuccessorStage>(configuration, canonizeFilterName);
+    extrapolationFilter = addMember<SuccessorStage>(configuration, extrapolationFilterName);
+    expansionFilter = addMember<Filter<SymbolicState, Successor>>(configuration, expansionFilterName);
+    delayFilter = addMember<SuccessorStage>(configuration, delayFilterName);
+    queryFilter = addMember<SuccessorStage>(configuration, queryFilterName);
+    successorFilter = addMember<SuccessorStage>(configuration, successorFilterName);
+    transitionFilter = addMember<Filter<SymbolicState, Successor>>(configuration, transitionFilterName);
+    progressFilter = addMember<Filter<SymbolicState, SymbolicState>>(configuration, progressFilterName);
+    traceStoreFilter = addMember<SuccessorStage>(configuration, tracestoreFilterName);
+    sortingFilter = addMember<SuccessorStage>(configuration, sortingFilterName);
+    if (sortingFilter != nullptr) {
+        sortingObserver = dynamic_cast<pipeline::ObservableFilter<SymbolicState>::Observer*>(sortingFilter);
+    }
+    copyFilter = addMember<SuccessorStage>(configuration, copyFilterName);
+    symmetryFilter = addMember<SuccessorStage>(configuration, symmetryFilterName);
+    passedWaitingList = addMember<storage::PassedWaitingList>(configuration, passedWaitingListName);
+    driftWidener = addMember<SuccessorStage>(configuration, driftWidenerName);
+    distanceFilter = addMember<SuccessorStage>(configuration, distanceFilterName);
+    observable = new pipeline::ObservableFilter<SymbolicState>(sortingObserver);
+    members.add(observable);
+}
+
+ReachabilityFilter::~ReachabilityFilter() = default;
+
+void ReachabilityFilter::setProperty(const char* key, void* value)
+{
+    if (key == pipeline::stopKey) {
+        stop = true;
+    } else if (key == pipeline::silentKey) {
+        silent = *pipeline::silentKey.unwrap(value);
+    } else if (key == pipeline::systemKey) {
+        system = pipeline::systemKey.unwrap(value);
+    } else if (key == pipeline::traceStoreKey) {
+        hasTraceStore = value != nullptr;
+    } else if (key == pipeline::maniDriftKey) {
+        maniDrift = *pipeline::maniDriftKey.unwrap(value);
+    } else if (key == pipeline::targetOrderKey) {
+        targetOrder = true;
+    }
+    members.setProperty(key, value);
+}
+
+void ReachabilityFilter::requireMembers() const
+{
+    if (passedWaitingList == nullptr) throw Bug("The reachability search has no passed/waiting list");
+    if (transitionFilter == nullptr) throw Bug("The reachability search has no transition filter");
+    if (delayFilter == nullptr) throw Bug("The reachability search has no delay filter");
+    if (queryFilter != nullptr && expansionFilter == nullptr) {
+        throw Bug("The reachability search has no expansion filter");
+    }
+    if (sortingFilter == nullptr && !silent && progressFilter == nullptr) {
+        throw Bug("The reachability search has no progress filter");
+    }
+}
+
+void ReachabilityFilter::init()
+{
+    requireMembers();
+    wireChain();
+    members.init();
+}
+
+void ReachabilityFilter::wireChain()
+{
+    const bool reportProgress = !silent && progressFilter != nullptr;
+    if (sortingFilter != nullptr) {
+        entry = observable;
+    } else {
+        entry = reportProgress ? static_cast<Sink<SymbolicState>*>(progressFilter) : transitionFilter;
+    }
+    if (reportProgress) {
+        observable->connect(progressFilter);
+        progressFilter->connect(transitionFilter);
+    } else {
+        observable->connect(transitionFilter);
+    }
+
+    // The successor side: each present stage takes the output of the one placed before it.
+    pipeline::Generator<Successor>* last = transitionFilter;
+    const auto place = [&last](Filter<Successor, Successor>* stage, bool wanted) {
+        if (stage == nullptr || !wanted) return;
+        last->connect(stage);
+        last = stage;
+    };
+    place(copyFilter, true);
+    place(successorFilter, true);
+    place(distanceFilter, targetOrder);
+    place(sortingFilter, true);
+    place(traceStoreFilter, hasTraceStore);
+    place(delayFilter, true);
+    place(driftWidener, maniDrift);
+    place(canonizeFilter, true);
+    place(symmetryFilter, true);
+    place(extrapolationFilter, true);
+    last->connect(passedWaitingList);
+
+    if (queryFilter != nullptr) {
+        passedWaitingList->connect(queryFilter);
+        queryFilter->connect(next);
+        expansionFilter->connect(queryFilter);
+    } else {
+        passedWaitingList->connect(next);
+    }
+}
+
+SymbolicState* ReachabilityFilter::retrieve(storage::SymbolicStateReference* reference, bool keepStored)
+{
+    SymbolicState* state = system->takeState();
+    try {
+        reference->retrieve(state);
+    } catch (...) {
+        reference->release(false);
+        state->release();
+        throw;
+    }
+    // A state the reduction did not mean to keep leaves the store as it is taken out.
+    reference->release(!keepStored && state->storeFlag == 0);
+    return state;
+}
+
+void ReachabilityFilter::reofferStoredStates()
+{
+    std::unique_ptr<pipeline::Source<storage::SymbolicStateReference*>> stored(
+        passedWaitingList->enumerate());
+    if (!stored || expansionFilter == nullptr) return;
+    storage::SymbolicStateReference* reference = nullptr;
+    while (!stop && stored->get(&reference)) expansionFilter->put(retrieve(reference, true));
+}
+
+void ReachabilityFilter::exploreWaitingStates()
+{
+    storage::SymbolicStateReference* reference = nullptr;
+    while (!stop && passedWaitingList->get(&reference)) entry->put(retrieve(reference, false));
+}
+
+bool ReachabilityFilter::put(Successor* initial)
+{
+    stop = false;
+    try {
+        reofferStoredStates();
+    } catch (...) {
+        initial->state->release();
+        throw;
+    }
+    if (stop) {
+        initial->state->release();
+        return true;
+    }
+    initial->state->storeFlag = 1;
+    delayFilter->put(initial);
+    exploreWaitingStates();
+    return true;
+}
+
+pipeline::Connectable* makeReachabilityFilter(FilterConfiguration* configuration, const char*)
+{
+    return new ReachabilityFilter(configuration);
+}

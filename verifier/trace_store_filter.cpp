@@ -1,0 +1,39 @@
+// The trace-store filter and its factory.
+#include "verifier/trace_store_filter.h"
+
+#include "pipeline/property_keys.h"
+#include "runtime/symbolic_state.h"
+
+void TraceStoreFilter::setProperty(const char* key, void* value)
+{
+    if (key == pipeline::traceStoreKey) store = pipeline::traceStoreKey.unwrap(value);
+}
+
+bool TraceStoreFilter::put(Successor* successor)
+{
+    if (!store) return next->put(successor);
+    SymbolicState* state = successor->state;
+    int32_t index;
+    try {
+        index = store->append(successor->transition, state->traceId);
+    } catch (...) {
+        state->release();
+        throw;
+    }
+    state->traceId = index;
+    bool accepted;
+    try {
+        accepted = next->put(successor);
+    } catch (...) {
+        // The state is the next stage's now; only the record that names it is ours to undo.
+        store->removeLast();
+        throw;
+    }
+    if (!accepted) store->removeLast();
+    return accepted;
+}
+
+pipeline::Connectable* makeTraceStoreFilter(FilterConfiguration*, const char*)
+{
+    return new TraceStoreFilter();
+}
