@@ -13,6 +13,7 @@
 #include "pipeline/successor_filter.h"
 #include "pipeline/transition_filter.h"
 #include "verifier/component_names.h"
+#include "verifier/distance_heuristic.h"
 #include "verifier/expansion_filter.h"
 #include "verifier/query_filter.h"
 #include "verifier/reachability_filter.h"
@@ -25,8 +26,7 @@ struct DefaultComponent
     FilterConfiguration::Factory factory;
 };
 
-// The components of a fresh configuration, in registration order. A component whose class is
-// not built yet has a null factory: its name is registered and creates nothing until then.
+// The components of a fresh configuration, in registration order.
 // "difference-extrapolation-filter" shares the factory of "extrapolation-filter".
 const DefaultComponent defaultComponents[] = {
     {extrapolationFilterName, makeExtrapolationFilter},
@@ -44,7 +44,7 @@ const DefaultComponent defaultComponents[] = {
     {canonizeFilterName, makeCanonizeZoneFilter},
     {reachabilityFilterName, makeReachabilityFilter},
     {driftWidenerName, makeDriftFilter},
-    {distanceFilterName, nullptr},
+    {distanceFilterName, makeDistanceFilter},
 };
 }
 

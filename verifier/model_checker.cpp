@@ -19,14 +19,18 @@
 #include "storage/hull_list.h"
 #include "storage/passed_list.h"
 #include "storage/passed_waiting_list.h"
+#include "storage/statistics.h"
 #include "storage/sweep_line_list.h"
 #include "verifier/abstract_job.h"
 #include "verifier/component_names.h"
 #include "verifier/cost_functions.h"
 #include "verifier/deadlock_expression.h"
 #include "verifier/job_progress_filter.h"
+#include "verifier/leads_to_checker.h"
+#include "verifier/liveness_checker.h"
 #include "verifier/property_builder.h"
 #include "verifier/result_sinks.h"
+#include "verifier/robust_reachability.h"
 #include "verifier/ssql_job.h"
 #include "verifier/symmetry_filter.h"
 #include "verifier/trace_store.h"
@@ -69,6 +73,38 @@ bool isReachabilityType(int type)
 {
     return type == invariantProperty || type == reachabilityProperty || type == driftInvariantProperty ||
            type == driftReachabilityProperty;
+}
+
+/// Drives a checker that reports loops (the liveness and leads-to checkers): its properties,
+/// one search from initial (the checker's from the put on) and the pair its sink received.
+/// On an exception nothing is finished; the caller deletes the checker.
+CheckResult runLoopCheck(pipeline::Filter<Successor, std::pair<int, int>>& checker, ModelChecker& owner,
+                         AbstractJob* job, SymbolicState* initial, const Counted<Expression>& e)
+{
+    TraceStopSink sink(&checker);
+    Successor start;
+    start.state = initial;
+    try {
+        if (storage::DefaultStatisticsCollector* statistics = job->getStatistics()) {
+            sendProperty(checker, pipeline::statisticsKey,
+                         static_cast<storage::StatisticsCollector*>(statistics));
+        }
+        owner.sendProperties(&checker);
+        checker.connect(&sink);
+        sendProperty(checker, pipeline::jobKey, job);
+        sendProperty(checker, pipeline::expressionKey, e.get());
+        checker.init();
+    } catch (...) {
+        initial->release();
+        throw;
+    }
+    checker.put(&start);
+    checker.finish();
+    CheckResult result;
+    result.found = sink.isFound();
+    result.traceFrom = sink.getFrom();
+    result.traceTo = sink.getTo();
+    return result;
 }
 }
 
@@ -457,19 +493,27 @@ CheckResult ModelChecker::checkReachability(const Counted<Expression>& e)
     return result;
 }
 
-CheckResult ModelChecker::checkLiveness(const Counted<Expression>&)
+CheckResult ModelChecker::checkLiveness(const Counted<Expression>& e)
 {
-    throw SystemException("E[] and A<> properties are not supported yet.");
+    std::unique_ptr<LivenessChecker> checker(makeLivenessChecker(&configuration));
+    return runLoopCheck(*checker, *this, job, makeInitialState(), e);
 }
 
-CheckResult ModelChecker::checkLeadsTo(const Counted<Expression>&)
+CheckResult ModelChecker::checkLeadsTo(const Counted<Expression>& e)
 {
-    throw SystemException("Leads-to properties are not supported yet.");
+    std::unique_ptr<LeadsToChecker> checker(makeLeadsToChecker(reachability, &configuration));
+    return runLoopCheck(*checker, *this, job, makeInitialState(), e);
 }
 
-CheckResult ModelChecker::checkRobustReachability(const Counted<Expression>&)
+CheckResult ModelChecker::checkRobustReachability(const Counted<Expression>& e)
 {
-    throw SystemException("Robust reachability properties are not supported yet.");
+    const RobustVerdict verdict =
+        searchRobustly(configuration, *system, traceStore.get(), job, e, infimumCost,
+                       [this](pipeline::Connectable* top) { sendProperties(top); });
+    CheckResult result;
+    result.found = verdict.found;
+    result.traceFrom = verdict.traceFrom;
+    return result;
 }
 
 pipeline::Connectable* createPassedWaitingList(FilterConfiguration*, const char*)

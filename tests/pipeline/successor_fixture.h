@@ -88,6 +88,14 @@ public:
 class SuccessorFixture : public CompiledModelFixture
 {
 protected:
+    /// Interned transitions live in a process-wide table: emptied after every test, as the model
+    /// checker empties it when it drops a model.
+    void TearDown() override
+    {
+        EdgeTupleTable::clear();
+        CompiledModelFixture::TearDown();
+    }
+
     /// The initial state of the compiled model (pooled; the caller hands it on or releases it).
     SymbolicState* initialState() { return system->makeInitialState(); }
 };

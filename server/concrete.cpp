@@ -1,0 +1,411 @@
+// Concrete simulation: concrete states with real clock values and the delay windows of transitions.
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "pipeline/connectable_collection.h"
+#include "pipeline/filter.h"
+#include "pipeline/property_keys.h"
+#include "pipeline/successor.h"
+#include "runtime/concrete_state.h"
+#include "runtime/edge.h"
+#include "runtime/edge_tuple.h"
+#include "runtime/exceptions.h"
+#include "runtime/location.h"
+#include "runtime/process.h"
+#include "runtime/symbolic_state.h"
+#include "runtime/variable.h"
+#include "server/protocol.h"
+#include "server/server.h"
+#include "verifier/component_names.h"
+
+namespace {
+const char* const inconsistent = "State inconsistent with current system";
+
+/// Evaluates clock constraints on a concrete state as bounds on the delay they allow.
+class GuardCollector : public PublicState
+{
+public:
+    explicit GuardCollector(ConcreteState& state) : state(state) {}
+
+    int32_t* getIntegers() override { return state.getIntegers(); }
+    int32_t* getMetaVariables() override { return state.getMetaVariables(); }
+    bool constrainN(const dbm::ClockConstraint* constraints, int n) override
+    {
+        const double* v = state.clockValues();
+        for (int k = 0; k < n; ++k) {
+            const dbm::ClockConstraint& c = constraints[k];
+            const double bound = static_cast<double>(c.bound >> 1);
+            const bool strict = (c.bound & 1) == 0;
+            if (c.i != 0) {
+                const double difference = v[c.i] - v[c.j];
+                if (difference > bound || (difference == bound && strict)) return false;
+                if (c.j == 0) tighten(upper, upperStrict, bound - v[c.i], strict, true);
+            } else {
+                tighten(lower, lowerStrict, -bound - v[c.j], strict, false);
+            }
+        }
+        return upper > lower || (upper == lower && !lowerStrict && !upperStrict);
+    }
+    bool satisfies(int i, int j, raw_t bound) override { return state.satisfies(i, j, bound); }
+    void resetClock(int, int) override {}
+    const Location* getLocation(int process) override { return state.getLocation(process); }
+    SymbolicState* getSymbolicState() override { return nullptr; }
+
+    double upper = DBL_MAX;
+    bool upperStrict = true;
+
+private:
+    static void tighten(double& end, bool& endStrict, double value, bool strict, bool isUpper)
+    {
+        if (isUpper ? value < end : value > end) {
+            end = value;
+            endStrict = strict;
+        } else if (value == end && strict) {
+            endStrict = true;
+        }
+    }
+
+    ConcreteState& state;
+    double lower = 0.0;
+    bool lowerStrict = false;
+};
+
+void writeBound(std::ostream& out, double value, bool strict)
+{
+    if (value == -DBL_MAX) {
+        out << "-inf 1 ";
+    } else if (value == DBL_MAX) {
+        out << "inf 1 ";
+    } else {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.6f %d ", value, strict ? 1 : 0);
+        out << text;
+    }
+}
+
+void writeEmptyWindow(std::ostream& out)
+{
+    writeBound(out, 0.0, true);
+    writeBound(out, -1.0, false);
+}
+
+bool isInternal(const Variable& variable) { return variable.getName().compare(0, 1, "#") == 0; }
+
+void writeConcreteState(std::ostream& out, System& system, ConcreteState& state)
+{
+    GuardCollector collector(state);
+    if (!system.checkInvariants(&collector))
+        throw Bug("writeConcreteState: State does not satisfy the invariant");
+    if (!state.canDelay()) {
+        collector.upper = 0.0;
+        collector.upperStrict = false;
+    }
+    out << system.processCount() << ' ';
+    for (int p = 0; p < system.processCount(); ++p) out << state.getLocation(p)->getLocalNumber() << ' ';
+    out << system.getStateVariables().size() + system.getMetaVariables().size() + system.dimension() << ' ';
+    for (int index : system.getStateVariables()) out << system.getVariable(index)->getValue(&state) << " 0 ";
+    for (int index : system.getMetaVariables()) {
+        Variable& variable = *system.getVariable(index);
+        if (!isInternal(variable)) out << variable.getValue(&state) << " 0 ";
+    }
+    out << "0 0 ";
+    std::vector<uint32_t> stopped((system.dimension() + 31) / 32, 0u);
+    const bool someStopped = system.getStoppedClocks(&state, stopped.data());
+    char text[64];
+    for (cindex_t c = 1; c < system.dimension(); ++c) {
+        const bool runs = !someStopped || (stopped[c / 32] & (1u << (c % 32))) == 0;
+        std::snprintf(text, sizeof text, "%.6f %d ", state.clockValues()[c], runs ? 1 : 0);
+        out << text;
+    }
+    writeBound(out, collector.upper, collector.upperStrict);
+}
+
+/// Reads whitespace-separated number tokens of a concrete-simulation payload.
+class TokenReader
+{
+public:
+    explicit TokenReader(std::istream& in) : in(in) {}
+
+    /// The next token as a real; false at the end of input or for a token that is not a number.
+    bool real(double& value)
+    {
+        std::string token;
+        while (std::isspace(in.peek())) in.get();
+        // Tokens are bounded: a megabyte of digits is not a number anyone means.
+        while (in.peek() != EOF && !std::isspace(in.peek()) && token.size() < 64)
+            token.push_back(static_cast<char>(in.get()));
+        if (token.empty() || token == ".") {
+            for (char c : token) pending.push_back(c);
+            return false;
+        }
+        char* end = nullptr;
+        value = std::strtod(token.c_str(), &end);
+        return *end == '\0' && std::isfinite(value);
+    }
+    bool count(long long& value)
+    {
+        double number;
+        if (!real(number) || number < 0 || number > 1e9 || number != std::floor(number)) return false;
+        value = static_cast<long long>(number);
+        return true;
+    }
+    /// True when the last token read was a lone "." (the payload's end, already consumed up to it).
+    bool atTerminator() const { return pending == "."; }
+
+private:
+    std::istream& in;
+    std::string pending;
+};
+
+/// Gives a symbolic state back to its pool when the scope ends.
+struct PooledState
+{
+    SymbolicState* state;
+    ~PooledState()
+    {
+        if (state != nullptr) state->release();
+    }
+};
+
+int edgePosition(const Edge& edge)
+{
+    const std::vector<Counted<Edge>>& edges = edge.getProcess()->getEdges();
+    for (size_t k = 0; k < edges.size(); ++k)
+        if (edges[k].get() == &edge) return static_cast<int>(k);
+    std::cerr << "error Edge not found." << std::endl;
+    return -1;
+}
+
+/// Writes, for every transition enabled from the symbolic copy of a concrete state, its delay
+/// windows from the concrete clock values.
+class PrintConcreteTransitionFilter : public pipeline::AbstractFilter<Successor, Successor>
+{
+public:
+    PrintConcreteTransitionFilter(std::ostream& out, ConcreteState& state) : out(out), concrete(state) {}
+
+    bool put(Successor* item) override
+    {
+        SymbolicState* state = item->state;
+        System& system = *state->system;
+        for (EdgeTuple edge = item->transition; *edge != nullptr; ++edge) {
+            if (!(*edge)->evaluateClockGuard(state)) {
+                state->release();
+                return false;
+            }
+        }
+        double* v = concrete.clockValues();
+        const cindex_t n = system.dimension();
+        double entry, exit, lower, upper;
+        bool lowerStrict, upperStrict;
+        if (!state->zone.getDelay(v, n, &entry, &exit, &lower, &lowerStrict, &upper, &upperStrict)) {
+            state->release();
+            return false;
+        }
+        bool controllable = true;
+        for (EdgeTuple edge = item->transition; *edge != nullptr; ++edge)
+            controllable &= (*edge)->isControllable();
+        out << (controllable ? "0 " : "1 ");
+        writeBound(out, lower, lowerStrict);
+        writeBound(out, upper, upperStrict);
+
+        PooledState source{state->clone()};
+        const EdgeTuple transition = item->transition;
+        if (!next->put(item)) {
+            writeEmptyWindow(out);
+        } else {
+            dbm::fed_t zone = item->state->zone;
+            system.stepBack(source.state, transition, zone, nullptr);
+            zone.intersectWith(source.state->zone);
+            if (!zone.getDelay(v, n, &entry, &exit, &lower, &lowerStrict, &upper, &upperStrict)) {
+                writeEmptyWindow(out);
+            } else if (source.state->isUrgentOrCommitted() || source.state->hasEnabledUrgentEdge()) {
+                if (lower == 0.0 && !lowerStrict) {
+                    writeBound(out, 0.0, false);
+                    writeBound(out, 0.0, false);
+                } else {
+                    writeEmptyWindow(out);
+                }
+            } else {
+                writeBound(out, lower, lowerStrict);
+                writeBound(out, upper, upperStrict);
+            }
+        }
+        out << "0 " << nullTerminatedLength(transition) - 1 << ' ';
+        for (EdgeTuple edge = transition; *edge != nullptr; ++edge)
+            out << (*edge)->getProcess()->getNumber() << ' ' << edgePosition(**edge) << ' ';
+        item->state->release();
+        return true;
+    }
+
+private:
+    std::ostream& out;
+    ConcreteState& concrete;
+};
+
+/// Lets time pass on a successor and accepts it when its invariants hold; the state stays with
+/// the caller.
+class SuccessorSink : public pipeline::Sink<Successor>
+{
+public:
+    bool put(Successor* item) override
+    {
+        SymbolicState* state = item->state;
+        if (!state->isUrgentOrCommitted() && !state->hasEnabledUrgentEdge()) state->delay();
+        return state->system->checkInvariants(state);
+    }
+};
+
+/// The client's concrete state and transition, read in full before anything is checked.
+struct ClientStep
+{
+    std::unique_ptr<ConcreteState> state;
+    std::vector<const Edge*> edges;
+};
+
+ClientStep readStep(std::istream& in, System& system)
+{
+    TokenReader reader(in);
+    ClientStep step;
+    step.state = std::make_unique<ConcreteState>(&system);
+    ConcreteState& state = *step.state;
+    const char* fault = nullptr;
+    auto refuse = [&fault](const char* message) {
+        if (fault == nullptr) fault = message;
+        return false;
+    };
+    auto read = [&]() -> bool {
+        double unused;
+        long long processes, count;
+        if (!reader.real(unused) || !reader.count(processes)) return refuse("Bad integer value");
+        if (processes != system.processCount()) return refuse(inconsistent);
+        for (int p = 0; p < system.processCount(); ++p) {
+            long long l;
+            if (!reader.count(l)) return refuse("Bad integer value");
+            const std::vector<Location*>& locations = system.getProcesses()[p]->getLocations();
+            if (l >= static_cast<long long>(locations.size())) return refuse(inconsistent);
+            state.setLocation(p, locations[l]);
+        }
+        const size_t integers = system.getStateVariables().size();
+        const size_t metas = system.getMetaVariables().size();
+        if (!reader.count(count)) return refuse("Bad integer value");
+        if (count != static_cast<long long>(integers + metas + system.dimension()))
+            return refuse(inconsistent);
+        for (size_t k = 0; k < integers + metas; ++k) {
+            double value;
+            if (!reader.real(value)) return refuse("Bad integer value");
+            if (value < INT32_MIN || value > INT32_MAX) return refuse(inconsistent);
+            const auto truncated = static_cast<int32_t>(value);
+            if (k < integers) {
+                // A refused value would leave whatever the new state held: refuse the state.
+                if (!system.getVariable(system.getStateVariables()[k])->setValue(&state, truncated))
+                    return refuse(inconsistent);
+            } else {
+                state.getMetaVariables()[k - integers] = truncated;
+            }
+        }
+        for (cindex_t c = 0; c < system.dimension(); ++c)
+            if (!reader.real(state.clockValues()[c])) return refuse("Bad integer value");
+        long long edges;
+        if (!reader.count(edges)) return refuse("Bad integer value");
+        // A transition has at most one edge per process; a larger count would read on into the
+        // next commands as edge numbers.
+        if (edges > system.processCount()) return refuse("Invalid process number");
+        for (long long k = 0; k < edges; ++k) {
+            long long p, e;
+            if (!reader.count(p) || !reader.count(e)) return refuse("Bad integer value");
+            if (p >= system.processCount()) return refuse("Invalid process number");
+            const std::vector<Counted<Edge>>& list = system.getProcesses()[p]->getEdges();
+            if (e >= static_cast<long long>(list.size())) return refuse("Invalid location number.");
+            step.edges.push_back(list[e].get());
+        }
+        return true;
+    };
+    read();
+    if (!reader.atTerminator() && !skipToTerminator(in))
+        throw ProtocolError("Protocol violation when receiving state");
+    if (fault != nullptr) throw ProtocolError("%s", fault);
+    return step;
+}
+}  // namespace
+
+void Server::concreteGetInitial()
+{
+    System& system = currentSystem();
+    out << "ok\n";
+    std::unique_ptr<ConcreteState> state(system.makeConcreteInitialState());
+    writeConcreteState(out, system, *state);
+    out << "\n.\n";
+}
+
+void Server::concreteGetSuccessor()
+{
+    // The state and transition are read before the system is looked for, so that they never run
+    // as commands when there is none.
+    if (!checker && !model) {
+        if (!skipToTerminator(in)) throw ProtocolError("Protocol violation when receiving state");
+        throw ProtocolError("No system received");
+    }
+    System& system = currentSystem();
+    ClientStep step = readStep(in, system);
+    ConcreteState& state = *step.state;
+    if (!system.checkInvariants(&state)) throw ProtocolError("State violates invariant");
+    step.edges.push_back(nullptr);
+    const EdgeTuple transition = EdgeTupleTable::intern(step.edges.data());
+    for (EdgeTuple edge = transition; *edge != nullptr; ++edge) {
+        if (!(*edge)->evaluateDiscreteGuard(&state) || !(*edge)->evaluateClockGuard(&state))
+            throw ProtocolError("State does not satisfy guards of transition");
+        state.setLocation((*edge)->getProcess()->getNumber(), (*edge)->getTarget());
+    }
+    system.applyUpdates(&state, transition);
+    if (!system.checkInvariants(&state)) throw ProtocolError("Target state does not satisfy invariants");
+    out << "ok\n";
+    writeConcreteState(out, system, state);
+
+    PooledState symbolic{system.takeState()};
+    state.copyTo(*symbolic.state);
+    if (!system.checkInvariants(symbolic.state))
+        throw ProtocolError("Symbolic state does not satisfy invariant");
+    if (!symbolic.state->zone.containsReal(state.clockValues(), system.dimension()))
+        throw ProtocolError("Concrete state does not satisfy invariant");
+    out << "ok\n";
+
+    FilterConfiguration& configuration = checker->getFilterConfiguration();
+    pipeline::ConnectableCollection members;
+    std::unique_ptr<pipeline::Connectable> made(configuration.create(transitionFilterName));
+    auto* transitions = dynamic_cast<pipeline::Filter<SymbolicState, Successor>*>(made.get());
+    if (transitions == nullptr) throw Bug("No transition filter");
+    members.add(made.release());
+    auto create = [&](const char* name) {
+        pipeline::Filter<Successor, Successor>* filter = configuration.createFilter(nullptr, name);
+        if (filter != nullptr) members.add(filter);
+        return filter;
+    };
+    pipeline::Filter<Successor, Successor>* successors = create(successorFilterName);
+    pipeline::Filter<Successor, Successor>* copy = create(copyFilterName);
+    auto* printer = new PrintConcreteTransitionFilter(out, state);
+    members.add(printer);
+    auto* sink = new SuccessorSink();
+    members.add(sink);
+    pipeline::Filter<Successor, Successor>* chain[] = {copy, printer, successors};
+    pipeline::Generator<Successor>* previous = transitions;
+    for (pipeline::Filter<Successor, Successor>* stage : chain) {
+        if (stage == nullptr) continue;
+        previous->connect(stage);
+        previous = stage;
+    }
+    previous->connect(sink);
+    members.setProperty(pipeline::systemKey, pipeline::systemKey.wrap(&system));
+    members.init();
+    SymbolicState* input = symbolic.state;
+    symbolic.state = nullptr;
+    transitions->put(input);
+    members.finish();
+    out << "\n.\n";
+}

@@ -1,0 +1,14 @@
+// quorva-server: the verification server on standard input and output.
+#include <cstdlib>
+#include <ctime>
+#include <iostream>
+
+#include "server/server.h"
+
+int main()
+{
+    std::ios::sync_with_stdio(false);
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    Server server(std::cin, std::cout, std::getenv("QUORVA_OLD_SYNTAX") != nullptr);
+    return server.run();
+}

@@ -1,0 +1,63 @@
+// Framing of the command protocol: bounded line reads, payloads, dot-stuffed texts, diagnostics.
+#ifndef QUORVA_SERVER_PROTOCOL_H
+#define QUORVA_SERVER_PROTOCOL_H
+
+#include <cstddef>
+#include <exception>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace VELK {
+struct error_t;
+}
+
+/// A malformed request or a refused command; the message is formatted printf-style.
+class ProtocolError : public std::exception
+{
+public:
+    explicit ProtocolError(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    const char* what() const noexcept override { return message; }
+
+private:
+    char message[256];
+};
+
+/// An error in a query text: a copy of its first 255 characters.
+class InputError : public std::exception
+{
+public:
+    explicit InputError(const std::string& text);
+    const char* what() const noexcept override { return message; }
+
+private:
+    char message[256];
+};
+
+/// Longest command line; longer lines are cut and the rest discarded.
+constexpr size_t maxCommandLine = 99;
+/// Longest option or zone-constraint line.
+constexpr size_t maxPayloadLine = 98;
+
+/// Reads one line without its newline into line, keeping at most limit characters and
+/// discarding the rest up to the newline. False when the input ended before any character.
+bool readBoundedLine(std::istream& in, std::string& line, size_t limit);
+
+/// Copies the text up to the terminating line "." into text (carriage returns dropped, the
+/// newline before the terminator kept). False when the input ends first.
+bool readPayload(std::istream& in, std::string& text);
+
+/// Skips the input up to and including the next "." that is directly followed by a newline.
+/// False when the input ends first.
+bool skipToTerminator(std::istream& in);
+
+/// Writes text with every "." doubled, then ".\n".
+void writeDotStuffed(std::ostream& out, const std::string& text);
+
+/// Writes the reply "error", the message (dot-stuffed, so no text ends the reply early).
+void writeErrorReply(std::ostream& out, const std::string& message);
+
+/// Writes each diagnostic as label, path, "startLine startColumn endLine endColumn" and message.
+void writeErrorList(std::ostream& out, const char* label, const std::vector<VELK::error_t>& list);
+
+#endif

@@ -1,0 +1,129 @@
+// The commands "modelCheck" and "getSystemInfo": a query's verdict, trace and state-set values.
+#include <ostream>
+#include <stdexcept>
+
+#include "base/exceptions.h"
+#include "lang/core/system.h"
+#include "runtime/edge.h"
+#include "runtime/exceptions.h"
+#include "runtime/state_writer.h"
+#include "runtime/symbolic_state.h"
+#include "server/job.h"
+#include "server/protocol.h"
+#include "server/server.h"
+#include "verifier/property_builder.h"
+#include "verifier/trace_path.h"
+
+namespace {
+/// Gives a state back to its system's pool when the scope ends.
+struct ReturnedState
+{
+    System& system;
+    SymbolicState* state;
+    ~ReturnedState() { system.returnState(state); }
+};
+
+void writeTransition(std::ostream& out, EdgeTuple transition)
+{
+    out << nullTerminatedLength(transition) - 1 << ' ';
+    for (EdgeTuple edge = transition; *edge != nullptr; ++edge) (*edge)->printRef(out);
+    out << "\n.\n";
+}
+
+/// Runs the job; errors a model or a query can cause in a search become protocol errors.
+void runJob(ModelChecker& checker, Job& job)
+{
+    try {
+        checker.run(&job);
+    } catch (const ProtocolError&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::logic_error&) {
+        throw;
+    } catch (const std::exception& error) {
+        // E.g. a SystemException for an option the checker cannot serve, or a RuntimeException of
+        // the model's byte code: the client's fault, answered, and the server goes on.
+        throw ProtocolError("%s", error.what());
+    }
+}
+}  // namespace
+
+void Server::modelCheck()
+{
+    // The query is read before anything can fail, so that its lines never run as commands.
+    std::string text;
+    if (!readPayload(in, text)) throw ProtocolError("Protocol violation when receiving property");
+    ensureModelChecker();
+
+    Counted<PropertyBuilder> builder(checker->newPropertyBuilder());
+    builder->parse(text.c_str(), false);
+    if (model->hasErrors()) {
+        const std::string message = model->getErrors().front().message;
+        model->clearErrors();
+        model->clearWarnings();
+        throw InputError(message);
+    }
+    if (builder->getProperties().size() != 1) throw ProtocolError("Can only handle one property at a time");
+
+    Counted<Job> job(new Job(checker->getSystem(), builder->getProperties().front(), out));
+    if (options.progress) {
+        job->sampleResources();
+        job->printProgress();
+    }
+    runJob(*checker, *job);
+    if (options.progress) {
+        job->sampleResources();
+        job->printProgress();
+    }
+    static const char letters[] = "TFMEN";
+    const int status = job->getStatus();
+    out << "ok\n";
+    if (status < jobSatisfied || status > jobMayViolate) throw Bug("Internal error");
+    out << letters[status - jobSatisfied] << "\n.\n";
+    if (job->getPathTrace()) {
+        writeTrace(*job);
+    } else {
+        out << "-1 0 \n";
+    }
+    if (SSQLJob* query = job->getQuery()) {
+        for (int32_t k = 0; k < query->getCodeSize(); ++k) out << query->getCodeWord(k) << ' ';
+        out << "\n.\n";
+    }
+    model->clearErrors();
+    model->clearWarnings();
+}
+
+void Server::writeTrace(Job& job)
+{
+    const Counted<Trace> joined = concatTraces(job.getPathTrace(), job.getLoopTrace());
+    System& system = *checker->getSystem();
+    ReturnedState initial{system, system.makeInitialState()};
+    Counted<Expression> expression;
+    if (job.getType() != leadsToProperty) expression = checker->makePropertyExpression(&job);
+    Counted<Path> last;
+    try {
+        last = makeTracePath(&checker->getFilterConfiguration(), initial.state, joined, expression);
+    } catch (const RuntimeException&) {
+        // Reported below, after the sizes, as the reply's next item.
+    }
+    const int32_t loopSize = job.getLoopTrace() ? job.getLoopTrace()->size() : 0;
+    out << joined->size() << ' ' << loopSize << "\n";
+    if (!last) throw ProtocolError("Cannot generate trace");
+    const Path* node = last->linkForward();
+    writeSymbolicStateData(*node->getState(), out, true);
+    for (node = node->getNext(); node != nullptr; node = node->getNext()) {
+        writeTransition(out, node->getTransition());
+        writeSymbolicStateData(*node->getState(), out, true);
+    }
+    out << "\n.\n";
+}
+
+void Server::getSystemInfo()
+{
+    options.progress = true;
+    MemoryInfo memory;
+    readMemInfo(memory);
+    out << "ok\n"
+        << memory.memoryAndSwapTotal << ' ' << memory.memoryTotal << ' ' << memory.swapTotal << "\n.\n";
+}

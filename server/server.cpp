@@ -1,0 +1,119 @@
+// The command loop: greeting, dispatch through the command table, error replies and exit codes.
+#include "server/server.h"
+
+#include <cstring>
+#include <iostream>
+#include <new>
+#include <stdexcept>
+
+#include "base/version.h"
+#include "lang/core/system.h"
+#include "server/protocol.h"
+
+namespace {
+struct Command
+{
+    const char* word;
+    Server::Handler handler;  ///< null for "quit"
+};
+}  // namespace
+
+Server::Server(std::istream& in, std::ostream& out, bool oldSyntax) : in(in), out(out), oldSyntax(oldSyntax)
+{}
+
+Server::~Server() { dropModelChecker(); }
+
+bool Server::dispatch(const std::string& line)
+{
+    static const Command commands[] = {
+        {"quit", nullptr},
+        {"version", &Server::version},
+        {"setOptions", &Server::setOptions},
+        {"getOptionsInfo", &Server::getOptionsInfo},
+        {"newXMLSystem2", &Server::newXMLSystem2},
+        {"newXMLSystem3", &Server::newXMLSystem3},
+        {"modelCheck", &Server::modelCheck},
+        {"getSystemInfo", &Server::getSystemInfo},
+        {"getInitialState", &Server::getInitialState},
+        {"getTransitions", &Server::getTransitions},
+        {"concreteGetInitial", &Server::concreteGetInitial},
+        {"concreteGetSuccessor", &Server::concreteGetSuccessor},
+        {"concreteModelCheck", &Server::concreteModelCheck},
+    };
+    for (const Command& command : commands) {
+        if (line != command.word) continue;
+        if (command.handler == nullptr) return false;
+        (this->*command.handler)();
+        return true;
+    }
+    throw ProtocolError("%s: Unknown command", line.c_str());
+}
+
+int Server::run()
+{
+    out << "ok\n.\n" << std::flush;
+    std::string line;
+    for (;;) {
+        if (!readBoundedLine(in, line, maxCommandLine)) {
+            dropModelChecker();
+            return 0;
+        }
+        if (line.empty()) continue;
+        try {
+            if (!dispatch(line)) return 0;
+        } catch (const ProtocolError& error) {
+            writeErrorReply(out, error.what());
+        } catch (const InputError& error) {
+            writeErrorReply(out, error.what());
+        } catch (const std::bad_alloc&) {
+            // The search that ran out of memory may have left its checker half-built: drop it,
+            // which frees its states, so the next command starts from a consistent state.
+            dropModelChecker();
+            writeErrorReply(
+                out, "Out of memory. See \nhttps://quorva.example/out-of-memory\nfor more information.");
+        } catch (const std::exception& error) {
+            out << "error\nCAUGHT EXCEPTION: ";
+            writeDotStuffed(out, std::string(error.what()) + "\n");
+            out.flush();
+            std::cerr << "quorva-server: internal error: " << error.what() << std::endl;
+            dropModelChecker();
+            return 1;
+        }
+        out.flush();
+    }
+}
+
+void Server::ensureModelChecker()
+{
+    if (checker) return;
+    if (!model) throw ProtocolError("No system received");
+    try {
+        checker = Counted<ModelChecker>(new ModelChecker(model.get(), options));
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::logic_error&) {
+        throw;
+    } catch (const std::exception& error) {
+        // The option checks refuse combinations such as a fastest trace on a model with clock
+        // differences: the client's choice, answered; the model stays for other options.
+        throw ProtocolError("%s", error.what());
+    }
+}
+
+void Server::dropModelChecker() { checker = Counted<ModelChecker>(); }
+
+System& Server::currentSystem()
+{
+    ensureModelChecker();
+    System* system = checker->getSystem().get();
+    if (system == nullptr) throw ProtocolError("No system received");
+    return *system;
+}
+
+void Server::version()
+{
+    out << "ok\n";
+    writeDotStuffed(out, QUORVA_VERSION_BANNER);
+}
+
+void Server::concreteModelCheck() { out << "ok\n.\n"; }

@@ -1,0 +1,74 @@
+// The server: its state, the command loop and the handlers of the protocol's commands.
+#ifndef QUORVA_SERVER_SERVER_H
+#define QUORVA_SERVER_SERVER_H
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+#include "runtime/counted.h"
+#include "verifier/model_checker.h"
+#include "verifier/model_checker_options.h"
+
+namespace VELK {
+class TimedAutomataSystem;
+}
+class SymbolicState;
+
+/// One client session on an input and an output stream: the current model, the option record
+/// and the current model checker, kept between commands.
+class Server
+{
+public:
+    /// A server on in and out; oldSyntax selects the old syntax for uploaded models.
+    Server(std::istream& in, std::ostream& out, bool oldSyntax);
+    ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    /// Greets and serves commands until "quit" or the end of input; answers the exit status.
+    int run();
+
+    /// The handler of one command word (its payload follows on the input).
+    using Handler = void (Server::*)();
+
+private:
+    // Command handlers, one per command word.
+    void version();
+    void setOptions();
+    void getOptionsInfo();
+    void newXMLSystem2() { newXMLSystem(2); }
+    void newXMLSystem3() { newXMLSystem(3); }
+    void modelCheck();
+    void getSystemInfo();
+    void getInitialState();
+    void getTransitions();
+    void concreteGetInitial();
+    void concreteGetSuccessor();
+    void concreteModelCheck();
+
+    /// Runs one command line; false for "quit".
+    bool dispatch(const std::string& line);
+    void newXMLSystem(int protocolVersion);
+    void writeAcceptance(int protocolVersion);
+    void writeTrace(class Job& job);
+    void applyOption(const std::string& name, const std::string& value);
+    /// Builds the model checker of the current model unless one exists; "No system received"
+    /// without a model.
+    void ensureModelChecker();
+    void dropModelChecker();
+    /// The runtime system of the current model checker; "No system received" without one.
+    System& currentSystem();
+    /// Reads a symbolic state of the current system from the input (owned by the caller).
+    SymbolicState* readSymbolicState();
+
+    std::istream& in;
+    std::ostream& out;
+    bool oldSyntax;
+    std::unique_ptr<VELK::TimedAutomataSystem> model;
+    Counted<ModelChecker> checker;
+    ModelCheckerOptions options;
+    int zoneFormat = 1;
+};
+
+#endif

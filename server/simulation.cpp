@@ -1,0 +1,303 @@
+// Symbolic simulation: the initial state, and the transitions and successors of a client's state.
+#include <cctype>
+#include <istream>
+#include <memory>
+#include <ostream>
+#include <stdexcept>
+#include <vector>
+
+#include "pipeline/connectable_collection.h"
+#include "pipeline/filter.h"
+#include "pipeline/property_keys.h"
+#include "pipeline/successor.h"
+#include "runtime/edge.h"
+#include "runtime/exceptions.h"
+#include "runtime/location.h"
+#include "runtime/process.h"
+#include "runtime/state_writer.h"
+#include "runtime/symbolic_state.h"
+#include "runtime/variable.h"
+#include "server/protocol.h"
+#include "server/server.h"
+#include "verifier/component_names.h"
+#include "verifier/deadlock_expression.h"
+
+namespace {
+const char* const inconsistent = "State inconsistent with current system";
+
+/// A symbolic state as the client sent it, read in full before it is checked against the model,
+/// so that a refused state never leaves its remaining lines to be read as commands.
+struct ClientState
+{
+    std::vector<long long> locations;
+    struct Constraint
+    {
+        long long i, j, w;
+    };
+    std::vector<Constraint> constraints;
+    std::vector<long long> values;
+    const char* fault = nullptr;  ///< the first format fault, or null
+};
+
+/// Reads a signed decimal after blanks and newlines; on failure nothing of the offending text is
+/// consumed, so the caller can still skip to the section's end.
+bool readInteger(std::istream& in, long long& value)
+{
+    while (std::isspace(in.peek())) in.get();
+    std::string digits;
+    if (in.peek() == '-' || in.peek() == '+') digits.push_back(static_cast<char>(in.get()));
+    while (std::isdigit(in.peek()) && digits.size() < 20) digits.push_back(static_cast<char>(in.get()));
+    if (digits.empty() || !std::isdigit(static_cast<unsigned char>(digits.back()))) return false;
+    try {
+        value = std::stoll(digits);
+    } catch (const std::out_of_range&) {
+        return false;
+    }
+    return true;
+}
+
+bool leadingInteger(const std::string& line, long long& value)
+{
+    size_t k = line.find_first_not_of(" \t\r");
+    if (k == std::string::npos) return false;
+    size_t end = k;
+    if (line[end] == '-' || line[end] == '+') ++end;
+    const size_t digitsStart = end;
+    while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end])) && end - digitsStart < 19)
+        ++end;
+    if (end == digitsStart) return false;
+    try {
+        value = std::stoll(line.substr(k, end - k));
+    } catch (const std::out_of_range&) {
+        // "9999999999999999999" would otherwise escape as a logic error and end the server.
+        return false;
+    }
+    return true;
+}
+
+void requireSkip(std::istream& in)
+{
+    if (!skipToTerminator(in)) throw ProtocolError("Protocol violation when receiving state");
+}
+
+ClientState readClientState(std::istream& in, const System& system)
+{
+    ClientState state;
+    auto fail = [&state](const char* fault) {
+        if (state.fault == nullptr) state.fault = fault;
+    };
+    for (int p = 0; p < system.processCount(); ++p) {
+        long long l;
+        if (!readInteger(in, l)) {
+            fail("Bad integer value");
+            break;
+        }
+        state.locations.push_back(l);
+    }
+    requireSkip(in);
+    std::string line;
+    for (;;) {
+        if (!readBoundedLine(in, line, maxPayloadLine))
+            throw ProtocolError("Protocol violation when receiving state");
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line == ".") break;
+        ClientState::Constraint c{};
+        if (!leadingInteger(line, c.i)) {
+            fail("Bad integer value");
+        } else if (!readInteger(in, c.j) || !readInteger(in, c.w)) {
+            fail("Bad integer value");
+        } else {
+            state.constraints.push_back(c);
+        }
+        requireSkip(in);
+    }
+    size_t count = system.getStateVariables().size();
+    for (int index : system.getMetaVariables())
+        if (system.getVariable(index)->getName().compare(0, 1, "#") != 0) ++count;
+    for (size_t k = 0; k < count; ++k) {
+        long long v;
+        if (!readInteger(in, v)) {
+            fail("Bad integer value");
+            break;
+        }
+        state.values.push_back(v);
+    }
+    requireSkip(in);
+    return state;
+}
+
+/// Gives a pooled state back when the scope ends, unless it was handed on.
+struct PooledState
+{
+    SymbolicState* state;
+    ~PooledState()
+    {
+        if (state != nullptr) state->release();
+    }
+};
+
+/// Writes a transition as its edge count and each edge's process and edge number.
+void writeTransition(std::ostream& out, EdgeTuple transition)
+{
+    out << nullTerminatedLength(transition) - 1 << ' ';
+    for (EdgeTuple edge = transition; *edge != nullptr; ++edge) (*edge)->printRef(out);
+    out << "\n.\n";
+}
+
+/// Passes successors whose clock guards hold from the source state, keeping that source state
+/// for the printing stage; writes the transitions whose successor the later stages drop.
+class SourceFilter : public pipeline::AbstractFilter<Successor, Successor>
+{
+public:
+    SourceFilter(std::ostream& out, int zoneFormat) : out(out), zoneFormat(zoneFormat) {}
+
+    bool put(Successor* item) override
+    {
+        for (EdgeTuple edge = item->transition; *edge != nullptr; ++edge) {
+            if (!(*edge)->evaluateClockGuard(item->state)) {
+                item->state->release();
+                return false;
+            }
+        }
+        PooledState saved{item->state};
+        source = item->state;
+        item->state = source->clone();
+        const bool result = next->put(item);
+        if (!result) {
+            out << "2\n";
+            writeState(*source);
+            writeTransition(out, item->transition);
+        }
+        source = nullptr;
+        return result;
+    }
+
+    void writeState(const SymbolicState& state) { writeSymbolicStateData(state, out, zoneFormat == 1); }
+    SymbolicState* getSource() const { return source; }
+
+private:
+    std::ostream& out;
+    int zoneFormat;
+    SymbolicState* source = nullptr;
+};
+
+/// Writes every zone of a successor with its source state and transition.
+class PrintTransitionSink : public pipeline::Sink<Successor>
+{
+public:
+    PrintTransitionSink(std::ostream& out, SourceFilter& source) : out(out), source(source) {}
+
+    bool put(Successor* item) override
+    {
+        PooledState owned{item->state};
+        const dbm::fed_t zone = item->state->zone;
+        for (auto dbm = zone.begin(); dbm != zone.end(); ++dbm) {
+            item->state->zone.assignDBM(*dbm);
+            out << "0\n";
+            source.writeState(*source.getSource());
+            writeTransition(out, item->transition);
+            source.writeState(*item->state);
+        }
+        return true;
+    }
+
+private:
+    std::ostream& out;
+    SourceFilter& source;
+};
+}  // namespace
+
+SymbolicState* Server::readSymbolicState()
+{
+    System& system = currentSystem();
+    const ClientState client = readClientState(in, system);
+    if (client.fault != nullptr) throw ProtocolError("%s", client.fault);
+    PooledState state{system.takeState()};
+    SymbolicState& s = *state.state;
+    s.zone.setInit();
+    for (int p = 0; p < system.processCount(); ++p) {
+        const std::vector<Location*>& locations = system.getProcesses()[p]->getLocations();
+        const long long l = client.locations[p];
+        if (l < 0 || l >= static_cast<long long>(locations.size())) throw ProtocolError("%s", inconsistent);
+        s.locations[p] = locations[l];
+    }
+    const long long n = system.dimension();
+    for (const ClientState::Constraint& c : client.constraints) {
+        if (c.i < 0 || c.i >= n || c.j < 0 || c.j >= n || c.w < INT32_MIN || c.w > INT32_MAX)
+            throw ProtocolError("%s", inconsistent);
+        s.zone.constrain(static_cast<cindex_t>(c.i), static_cast<cindex_t>(c.j), static_cast<raw_t>(c.w ^ 1));
+    }
+    std::vector<int> indices = system.getStateVariables();
+    for (int index : system.getMetaVariables())
+        if (system.getVariable(index)->getName().compare(0, 1, "#") != 0) indices.push_back(index);
+    for (size_t k = 0; k < indices.size(); ++k) {
+        const long long v = client.values[k];
+        // A refused value would leave whatever the pooled state held before: refuse the state.
+        if (v < INT32_MIN || v > INT32_MAX ||
+            !system.getVariable(indices[k])->setValue(&s, static_cast<int32_t>(v)))
+            throw ProtocolError("%s", inconsistent);
+    }
+    SymbolicState* result = state.state;
+    state.state = nullptr;
+    return result;
+}
+
+void Server::getInitialState()
+{
+    System& system = currentSystem();
+    PooledState state{system.makeInitialState()};
+    if (!state.state->isUrgentOrCommitted() && !state.state->hasEnabledUrgentEdge()) state.state->delay();
+    if (!system.checkInvariants(state.state)) throw ProtocolError("Initial state is not defined");
+    out << "ok\n";
+    writeSymbolicStateData(*state.state, out, zoneFormat == 1);
+}
+
+void Server::getTransitions()
+{
+    System& system = currentSystem();
+    PooledState state{readSymbolicState()};
+    out << "ok\n";
+    FilterConfiguration& configuration = checker->getFilterConfiguration();
+    pipeline::ConnectableCollection members;
+    auto create = [&](const char* name) {
+        pipeline::Filter<Successor, Successor>* filter = configuration.createFilter(nullptr, name);
+        if (filter != nullptr) members.add(filter);
+        return filter;
+    };
+    std::unique_ptr<pipeline::Connectable> made(configuration.create(transitionFilterName));
+    auto* transitions = dynamic_cast<pipeline::Filter<SymbolicState, Successor>*>(made.get());
+    if (transitions == nullptr) throw Bug("No transition filter");
+    members.add(made.release());
+    pipeline::Filter<Successor, Successor>* successors = create(successorFilterName);
+    pipeline::Filter<Successor, Successor>* copy = create(copyFilterName);
+    pipeline::Filter<Successor, Successor>* delay = create(delayFilterName);
+    auto* source = new SourceFilter(out, zoneFormat);
+    members.add(source);
+    auto* printer = new PrintTransitionSink(out, *source);
+    members.add(printer);
+
+    pipeline::Filter<Successor, Successor>* chain[] = {copy, source, successors, delay};
+    pipeline::Generator<Successor>* previous = transitions;
+    for (pipeline::Filter<Successor, Successor>* stage : chain) {
+        if (stage == nullptr) continue;
+        previous->connect(stage);
+        previous = stage;
+    }
+    previous->connect(printer);
+
+    members.setProperty(pipeline::systemKey, pipeline::systemKey.wrap(&system));
+    members.init();
+    transitions->put(state.state->clone());
+    members.finish();
+
+    Counted<DeadlockExpr> deadlock(new DeadlockExpr(&configuration, &system));
+    if (deadlock->evaluate(state.state) != 0) {
+        const dbm::fed_t zone = state.state->zone;
+        for (auto dbm = zone.begin(); dbm != zone.end(); ++dbm) {
+            state.state->zone.assignDBM(*dbm);
+            out << "1\n";
+            writeSymbolicStateData(*state.state, out, zoneFormat == 1);
+        }
+    }
+    out << "\n.\n";
+}

@@ -1,0 +1,98 @@
+// The commands "newXMLSystem2" and "newXMLSystem3": model upload and the model's description.
+#include <ostream>
+#include <stdexcept>
+
+#include "lang/core/system.h"
+#include "lang/readers/parse_entry_points.h"
+#include "runtime/process.h"
+#include "runtime/symbolic_state.h"
+#include "runtime/variable.h"
+#include "server/protocol.h"
+#include "server/server.h"
+
+namespace {
+bool isInternal(const std::string& name) { return !name.empty() && name[0] == '#'; }
+
+void writeRejection(std::ostream& out, const VELK::TimedAutomataSystem& model)
+{
+    out << "ok\n";
+    writeErrorList(out, "error", model.getErrors());
+    writeErrorList(out, "warning", model.getWarnings());
+    out << ".\n0\n";
+}
+}  // namespace
+
+void Server::newXMLSystem(int protocolVersion)
+{
+    dropModelChecker();
+    std::string text;
+    if (!readPayload(in, text)) throw ProtocolError("Protocol violation when receiving system");
+
+    auto uploaded = std::make_unique<VELK::TimedAutomataSystem>();
+    try {
+        if (VELK::parseXMLSystem(text.c_str(), uploaded.get(), !oldSyntax) != 0)
+            throw ProtocolError("The model is not an XML document");
+    } catch (const std::runtime_error& error) {
+        // Structural faults of the document (a "<foo>" where "<nta>" belongs) are faults of the
+        // client's text, not of the server: answered, and the previous model stays current.
+        throw ProtocolError("%s", error.what());
+    }
+    if (uploaded->hasErrors()) {
+        writeRejection(out, *uploaded);
+        return;
+    }
+    model = std::move(uploaded);
+    ensureModelChecker();
+    if (model->hasErrors()) {
+        writeRejection(out, *model);
+        dropModelChecker();
+        model.reset();
+        return;
+    }
+    try {
+        System& system = *checker->getSystem();
+        system.returnState(system.makeInitialState());
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::logic_error&) {
+        throw;
+    } catch (const std::exception& error) {
+        // An initial state that violates its invariant is a fault of this model: refused, and
+        // the server goes on without a model, as after a compile error.
+        dropModelChecker();
+        model.reset();
+        throw ProtocolError("%s", error.what());
+    }
+    writeAcceptance(protocolVersion);
+}
+
+void Server::writeAcceptance(int protocolVersion)
+{
+    System& system = *checker->getSystem();
+    out << "ok\n";
+    writeErrorList(out, "warning", model->getWarnings());
+    out << ".\n1\n";
+    for (int index : system.getStateVariables()) out << system.getVariable(index)->getName() << ' ';
+    for (int index : system.getMetaVariables()) {
+        const std::string name = system.getVariable(index)->getName();
+        if (!isInternal(name)) out << name << ' ';
+    }
+    out << "\n.\n";
+    const std::vector<int>& clocks = system.getClocks();
+    for (size_t c = 0; c < clocks.size(); ++c)
+        if (static_cast<int>(c) != hiddenClock()) out << system.getVariable(clocks[c])->getName() << ' ';
+    out << "\n.\n";
+    for (const Counted<Process>& process : system.getProcesses()) {
+        out << process->getName() << "\n" << process->getTemplateName() << "\n";
+        for (const auto& [parameter, argument] : process->getArguments()) {
+            out << parameter << "\n";
+            writeDotStuffed(out, argument);
+        }
+        out << ".\n";
+        if (protocolVersion == 3) {
+            for (const Counted<Edge>& edge : process->getEdges()) out << edge->getNumber() << ' ';
+            out << ".\n";
+        }
+    }
+    out << ".\n";
+}

@@ -1,0 +1,276 @@
+// The command loop, framing, options and the replies to bad input, through the real server.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "server_client.h"
+
+namespace {
+
+TEST(CommandLoop, GreetsAnswersVersionAndSkipsEmptyLines)
+{
+    ServerClient client;
+    client.send("\n\nversion\n");
+    EXPECT_EQ(client.line(), "ok");
+    const std::string banner = client.quoted();
+    EXPECT_EQ(banner.rfind("QUORVA version 1.0.0 (rev. ", 0), 0u) << banner;
+    EXPECT_NE(banner.find(" -- server."), std::string::npos) << banner;
+    client.send("concreteModelCheck\nversion\n");
+    EXPECT_EQ(client.line(), "ok");
+    EXPECT_EQ(client.line(), ".");
+    EXPECT_EQ(client.line(), "ok");
+}
+
+TEST(CommandLoop, QuitAndEndOfInputEndWithStatusZeroAndNoReply)
+{
+    ServerClient quitting;
+    quitting.send("quit\nversion\n");
+    EXPECT_EQ(quitting.line(), "<eof>");
+    EXPECT_EQ(quitting.finish(), 0);
+
+    ServerClient closing;
+    EXPECT_EQ(closing.finish(), 0);
+}
+
+struct UnknownCase
+{
+    const char* name;
+    std::string sent;
+    std::string echoed;
+};
+
+void PrintTo(const UnknownCase& c, std::ostream* out) { *out << c.name; }
+
+class UnknownCommand : public ::testing::TestWithParam<UnknownCase>
+{};
+
+TEST_P(UnknownCommand, IsAnsweredWithTheLineAndTheNextCommandRuns)
+{
+    ServerClient client;
+    client.send(GetParam().sent + "\nversion\n");
+    EXPECT_EQ(client.error(), GetParam().echoed + ": Unknown command");
+    EXPECT_EQ(client.line(), "ok") << client.transcript();
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, UnknownCommand,
+                         ::testing::Values(UnknownCase{"OtherCase", "Version", "Version"},
+                                           UnknownCase{"TrailingBlank", "version ", "version "},
+                                           UnknownCase{"CarriageReturn", "version\r", "version\r"},
+                                           UnknownCase{"DotsAreStuffed", "a.b", "a.b"},
+                                           UnknownCase{"LongLineIsCutAndItsRestDropped",
+                                                       std::string(150, 'q'), std::string(99, 'q')}),
+                         [](const ::testing::TestParamInfo<UnknownCase>& info) { return info.param.name; });
+
+TEST(Options, DescriptionIsTheQuotedXml)
+{
+    ServerClient client;
+    client.send("getOptionsInfo\n");
+    EXPECT_EQ(client.line(), "ok");
+    const std::string text = client.quoted();
+    EXPECT_EQ(text.rfind("<?xml version='1.0' encoding='UTF-8'?><server><option name='order'", 0), 0u)
+        << text;
+    EXPECT_NE(text.find("<option name='reuse' type='boolean' default='1' display='Reuse'/></server>"),
+              std::string::npos);
+    EXPECT_EQ(text.find("zoneFormat"), std::string::npos);
+}
+
+struct OptionCase
+{
+    const char* name;
+    const char* lines;  ///< option lines, the terminating "." not included
+    const char* error;  ///< expected error message, "" for "ok" "."
+};
+
+void PrintTo(const OptionCase& c, std::ostream* out) { *out << c.name; }
+
+class SetOptions : public ::testing::TestWithParam<OptionCase>
+{};
+
+// A refused line consumes the rest of the option list: the next command is answered normally.
+TEST_P(SetOptions, AnswersAndConsumesTheWholeList)
+{
+    ServerClient client;
+    client.send(std::string("setOptions\n") + GetParam().lines + ".\nversion\n");
+    if (*GetParam().error == '\0') {
+        EXPECT_EQ(client.line(), "ok");
+        EXPECT_EQ(client.line(), ".");
+    } else {
+        EXPECT_EQ(client.error(), GetParam().error);
+    }
+    EXPECT_EQ(client.line(), "ok") << client.transcript();
+    EXPECT_EQ(client.quoted().rfind("QUORVA", 0), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, SetOptions,
+    ::testing::Values(OptionCase{"Empty", "", ""},
+                      OptionCase{"EveryOption",
+                                 "order 6\nreduction 2\nrepresentation 0\nreuse True\ntrace 3\n"
+                                 "extrapolation 4\nzoneFormat 0\nhashsize 20\n",
+                                 ""},
+                      OptionCase{"IgnoredValuesAndNames",
+                                 "extrapolation 7\nhashsize 40\nOrder 1\nunknown 5\norder 3\n", ""},
+                      OptionCase{"MissingValue", "reuse\norder 1\n", "Syntax error"},
+                      OptionCase{"EmptyLine", "\norder 1\n", "Syntax error"},
+                      OptionCase{"NotAnInteger", "order x\ntrace 1\n", "Bad integer value"},
+                      OptionCase{"IntegerBeyond32Bits", "order 99999999999\n", "Bad integer value"},
+                      OptionCase{"BadReduction", "reduction 3\ntrace 1\n", "Invalid reduction"},
+                      OptionCase{"BadReuse", "reuse yes\n", "Protocol violation: T, F, 0 or 1 expected"},
+                      OptionCase{"BadTrace", "trace 4\n", "Invalid setting for trace option"},
+                      OptionCase{"BadZoneFormat", "zoneFormat 2\n", "Invalid zone format"},
+                      OptionCase{"RepresentationOutOfRange", "representation 9\norder 1\n",
+                                 "Invalid representation"},
+                      OptionCase{"NegativeRepresentation", "representation -1\n", "Invalid representation"},
+                      OptionCase{"OverlongLine",
+                                 "order 1 "
+                                 "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+                                 "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\n",
+                                 ""}),
+    [](const ::testing::TestParamInfo<OptionCase>& info) { return info.param.name; });
+
+struct BadInputCase
+{
+    const char* name;
+    std::string sent;     ///< the bad request (complete with its payload)
+    std::string message;  ///< the error message expected
+};
+
+void PrintTo(const BadInputCase& c, std::ostream* out) { *out << c.name; }
+
+class BadInput : public ::testing::TestWithParam<BadInputCase>
+{};
+
+// Each bad request is answered with an error; its payload never runs as commands and the
+// server serves the next command on the model uploaded before.
+TEST_P(BadInput, IsAnsweredAndTheServerGoesOn)
+{
+    ServerClient client;
+    uploadModel(client, readModel("counter.xml"));
+    skipReplies(client);
+    client.send(GetParam().sent);
+    EXPECT_EQ(client.error(), GetParam().message) << client.transcript();
+    client.sendPayload("modelCheck", "E<> W.Done");
+    EXPECT_EQ(client.line(), "ok") << client.transcript();
+    EXPECT_EQ(client.line(), "T");
+}
+
+const std::string missingModel = "E<> W.Done\nversion\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, BadInput,
+    ::testing::Values(
+        BadInputCase{"QuerySyntaxError", "modelCheck\nE<> W.(\n.\n", "syntax error, unexpected '('"},
+        BadInputCase{"TwoQueries", "modelCheck\nE<> W.Done\nA[] true\n.\n",
+                     "Can only handle one property at a time"},
+        BadInputCase{"NoQuery", "modelCheck\n\n.\n", "Can only handle one property at a time"},
+        BadInputCase{"MalformedXml", "newXMLSystem3\n<nta><declaration>int a;</declaration\n.\n",
+                     "Unexpected end of XML document"},
+        BadInputCase{"UnknownTag", "newXMLSystem2\n<nta><foo/></nta>\n.\n", "Unknown tag in XML file"},
+        BadInputCase{"NotXml", "newXMLSystem2\nmodelCheck\n.\n", "Unexpected end of XML document"},
+        BadInputCase{"LongUnknownCommand", std::string(500, 'x') + "\n",
+                     std::string(99, 'x') + ": Unknown command"},
+        BadInputCase{"GetTransitionsWithBadLocation", "getTransitions\n7 0 \n.\n0\n0 0\n.\n.\n0 \n.\n",
+                     "State inconsistent with current system"},
+        BadInputCase{"GetTransitionsWithClockBeyondZone", "getTransitions\n0 0 \n.\n5\n0 0\n.\n.\n0 \n.\n",
+                     "State inconsistent with current system"},
+        // rounds is int[0,3]: a value of 9 would otherwise leave a stale value in the state.
+        BadInputCase{"GetTransitionsWithValueOutOfRange", "getTransitions\n0 0 \n.\n.\n9 \n.\n",
+                     "State inconsistent with current system"},
+        BadInputCase{"GetTransitionsWithBadConstraintLine", "getTransitions\n0 0 \n.\nx\n.\n.\n0 \n.\n",
+                     "Bad integer value"},
+        // A count above the number of processes would read the next commands as edge numbers.
+        BadInputCase{"ConcreteTransitionCountBeyondProcesses",
+                     "concreteGetSuccessor\n0 2 0 0 3 0 0 1.5\n9 0 0 1 0 0 0 0 0 0 0 0 0 0 0 0 0\n.\n",
+                     "Invalid process number"},
+        BadInputCase{"ConcreteValueOutOfRange", "concreteGetSuccessor\n0 2 0 0 3 9 0 1.5\n2 0 0 1 0\n.\n",
+                     "State inconsistent with current system"},
+        BadInputCase{"ConcreteEdgeBeyondItsProcess", "concreteGetSuccessor\n0 2 0 0 3 0 0 1.5\n1 1 4\n.\n",
+                     "Invalid location number."},
+        BadInputCase{"ConcreteGuardFails", "concreteGetSuccessor\n0 2 0 0 3 0 0 0.5\n2 0 0 1 0\n.\n",
+                     "State does not satisfy guards of transition"},
+        BadInputCase{"GetTransitionsWithHugeClockIndex",
+                     "getTransitions\n0 0 \n.\n99999999999999999999\n0 0\n.\n.\n0 \n.\n",
+                     "Bad integer value"},
+        BadInputCase{"GetTransitionsWithOverlongConstraintLine",
+                     "getTransitions\n0 0 \n.\n" + std::string(120, ' ') + "1\n0 6\n.\n.\n0 \n.\n",
+                     "Bad integer value"},
+        BadInputCase{"GetTransitionsWithMissingLocation", "getTransitions\n0 \n.\n.\n0 \n.\n",
+                     "Bad integer value"}),
+    [](const ::testing::TestParamInfo<BadInputCase>& info) { return info.param.name; });
+
+// After a rejected model the server has none: commands that need one say so, and the query's
+// payload is read before the refusal, so "version" in it never runs.
+struct NoModelCase
+{
+    const char* name;
+    std::string model;
+    std::string uploadError;  ///< "" when the rejection is the diagnostics reply
+};
+
+void PrintTo(const NoModelCase& c, std::ostream* out) { *out << c.name; }
+
+class WithoutModel : public ::testing::TestWithParam<NoModelCase>
+{};
+
+TEST_P(WithoutModel, QueriesAnswerNoSystemReceived)
+{
+    ServerClient client;
+    if (!GetParam().model.empty()) {
+        uploadModel(client, readModel(GetParam().model));
+        if (GetParam().uploadError.empty()) {
+            EXPECT_EQ(client.line(), "ok");
+            while (client.line() != "0") {}
+        } else {
+            EXPECT_EQ(client.error(), GetParam().uploadError);
+        }
+    }
+    client.send("modelCheck\nE<> W.Done\nversion\n.\ngetInitialState\nversion\n");
+    EXPECT_EQ(client.error(), "No system received") << client.transcript();
+    EXPECT_EQ(client.error(), "No system received") << client.transcript();
+    EXPECT_EQ(client.line(), "ok");
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, WithoutModel,
+                         ::testing::Values(NoModelCase{"NeverUploaded", "", ""},
+                                           NoModelCase{"InitialInvariantFails", "initial_invariant.xml",
+                                                       "The initial state is undefined"}),
+                         [](const ::testing::TestParamInfo<NoModelCase>& info) { return info.param.name; });
+
+TEST(Payload, EndOfInputInsideAPayloadEndsCleanly)
+{
+    ServerClient client;
+    client.send("newXMLSystem2\n<nta>\n");
+    EXPECT_EQ(client.finish(), 0);
+    EXPECT_NE(client.transcript().find("Protocol violation when receiving system"), std::string::npos)
+        << client.transcript();
+}
+
+}  // namespace
+
+namespace {
+
+// A fastest trace cannot be found on a model that compares clocks: the upload and the query are
+// refused with the checker's message, and the model stays current for other options.
+TEST(Options, CombinationRefusedByTheModelKeepsTheModel)
+{
+    ServerClient client;
+    client.send("setOptions\ntrace 3\n.\n");
+    EXPECT_EQ(client.line(), "ok");
+    EXPECT_EQ(client.line(), ".");
+    const std::string refusal =
+        "Cannot find slowest or fastest trace for models with difference constraints.";
+    uploadModel(client, readModel("clock_difference.xml"));
+    EXPECT_EQ(client.error(), refusal);
+    client.sendPayload("modelCheck", "E<> P.B");
+    EXPECT_EQ(client.error(), refusal);
+    client.send("setOptions\ntrace 0\n.\n");
+    EXPECT_EQ(client.line(), "ok");
+    EXPECT_EQ(client.line(), ".");
+    client.sendPayload("modelCheck", "E<> P.B");
+    EXPECT_EQ(client.line(), "ok") << client.transcript();
+    EXPECT_EQ(client.line(), "T");
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+// A small protocol client for the end-to-end tests: starts quorva-server and talks to it.
+#ifndef QUORVA_TESTS_SERVER_SERVER_CLIENT_H
+#define QUORVA_TESTS_SERVER_SERVER_CLIENT_H
+
+#include <sys/types.h>
+
+#include <cstddef>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+/// One running server with pipes to its standard input and output.
+class ServerClient
+{
+public:
+    /// Starts the server with the extra environment settings (NAME=VALUE) and, when not 0, an
+    /// address-space limit in bytes, and reads its greeting.
+    explicit ServerClient(const std::vector<std::string>& environment = {}, size_t addressSpaceLimit = 0);
+    ~ServerClient();
+    ServerClient(const ServerClient&) = delete;
+    ServerClient& operator=(const ServerClient&) = delete;
+
+    /// Writes text as it is.
+    void send(const std::string& text);
+    /// Writes a command line, then the payload lines and the terminating line ".".
+    void sendPayload(const std::string& command, const std::string& payload);
+    /// The next line of output without its newline; "<eof>" when the output ended, "<timeout>"
+    /// after 30 seconds of silence.
+    std::string line();
+    /// Reads a quoted text up to its terminating "." and undoes the doubling of full stops.
+    std::string quoted();
+    /// Reads lines up to (and without) the next line that is exactly ".".
+    std::vector<std::string> group();
+    /// Reads "error" and the quoted message; the message without its newline, or "<not error: X>".
+    std::string error();
+    /// Closes the server's input and waits for it; the exit status (-1 when killed).
+    int finish();
+    /// Everything read so far, for failure messages.
+    const std::string& transcript() const { return seen; }
+
+private:
+    int readChar();
+
+    pid_t pid = -1;
+    int toServer = -1;
+    int fromServer = -1;
+    std::string buffer;
+    size_t position = 0;
+    std::string seen;
+};
+
+/// The text of the model file name in the server models folder.
+std::string readModel(const std::string& name);
+
+/// A model upload as the protocol wants it: "newXMLSystem3", the text and ".".
+void uploadModel(ServerClient& client, const std::string& xml);
+
+/// Sends "version" and reads every line up to its banner: skips the replies still unread.
+void skipReplies(ServerClient& client);
+
+#endif

@@ -1,0 +1,321 @@
+// Whole sessions through the real server: upload, queries with verdicts and traces, progress,
+// symbolic simulation with states written back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "server_client.h"
+
+namespace {
+
+/// A server with counter.xml uploaded and its description checked.
+class Session : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        uploadModel(client, readModel("counter.xml"));
+        ASSERT_EQ(client.line(), "ok");
+        ASSERT_EQ(client.line(), ".");  // no warnings
+        ASSERT_EQ(client.line(), "1");
+    }
+
+    /// Reads the rest of the acceptance reply of counter.xml in protocol version 3.
+    void expectDescription()
+    {
+        EXPECT_EQ(client.group(), std::vector<std::string>{"rounds "});
+        const std::vector<std::string> clocks = client.group();
+        ASSERT_EQ(clocks.size(), 1u);
+        EXPECT_NE(clocks[0].find("W.x "), std::string::npos) << clocks[0];
+        EXPECT_EQ(client.line(), "W");
+        EXPECT_EQ(client.line(), "Worker");
+        EXPECT_EQ(client.line(), "limit");
+        EXPECT_EQ(client.quoted(), "2");
+        EXPECT_EQ(client.line(), ".");
+        EXPECT_EQ(client.line(), "0 1 .");  // edge numbers
+        EXPECT_EQ(client.line(), "Listener");
+        EXPECT_EQ(client.line(), "Listener");
+        EXPECT_EQ(client.line(), ".");  // no parameters
+        EXPECT_EQ(client.line(), "0 .");
+        EXPECT_EQ(client.line(), ".");
+    }
+
+    /// Sends a query and reads "ok" and the letter; "error: message" for an error reply.
+    std::string check(const std::string& query)
+    {
+        client.sendPayload("modelCheck", query);
+        const std::string first = client.line();
+        if (first == "error") {
+            std::string message = client.quoted();
+            return "error: " + message.substr(0, message.size() - 1);
+        }
+        if (first != "ok") return "<unexpected " + first + ">";
+        const std::string letter = client.line();
+        EXPECT_EQ(client.line(), ".");
+        return letter;
+    }
+
+    ServerClient client;
+};
+
+TEST_F(Session, ModelIsDescribedWithVariablesClocksAndProcesses) { expectDescription(); }
+
+TEST(Upload, RejectionListsDiagnosticsAndKeepsThePreviousModel)
+{
+    ServerClient client;
+    uploadModel(client, readModel("counter.xml"));
+    skipReplies(client);
+    uploadModel(client, readModel("type_error.xml"));
+    EXPECT_EQ(client.line(), "ok");
+    EXPECT_EQ(client.line(), "error");
+    EXPECT_EQ(client.quoted(), "/nta/template[2]/transition[1]/label[2]");
+    EXPECT_EQ(client.line(), "1 10 1 23");
+    EXPECT_EQ(client.quoted(), "Unknown identifier: undefinedName");
+    EXPECT_EQ(client.line(), ".");
+    EXPECT_EQ(client.line(), "0");
+    client.sendPayload("modelCheck", "E<> W.Done");
+    EXPECT_EQ(client.line(), "ok") << client.transcript();
+    EXPECT_EQ(client.line(), "T");
+}
+
+struct QueryCase
+{
+    const char* name;
+    const char* query;
+    const char* letter;
+    bool mayBeUnsupported;  ///< checked by a checker still being written: an error reply passes
+};
+
+void PrintTo(const QueryCase& c, std::ostream* out) { *out << c.name; }
+
+bool isUnsupportedReply(const std::string& answer)
+{
+    const std::string tail = "not supported yet.";
+    return answer.rfind("error: ", 0) == 0 && answer.size() > tail.size() &&
+           answer.compare(answer.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+class Queries : public Session, public ::testing::WithParamInterface<QueryCase>
+{};
+
+TEST_P(Queries, AnswerTheLetterAndNoTrace)
+{
+    expectDescription();
+    const std::string answer = check(GetParam().query);
+    if (!(GetParam().mayBeUnsupported && isUnsupportedReply(answer))) {
+        EXPECT_EQ(answer, GetParam().letter) << client.transcript();
+    }
+    if (answer.rfind("error", 0) != 0) {
+        EXPECT_EQ(client.line(), "-1 0 ");
+    }
+    EXPECT_EQ(check("E<> W.Done"), "T");  // the server still serves
+}
+
+INSTANTIATE_TEST_SUITE_P(NineTypes, Queries,
+                         ::testing::Values(QueryCase{"Invariant", "A[] rounds <= 2", "T", false},
+                                           QueryCase{"InvariantFails", "A[] rounds < 2", "F", false},
+                                           QueryCase{"Reachability", "E<> W.Done && rounds == 2", "T", false},
+                                           QueryCase{"Unreachable", "E<> rounds == 3", "F", false},
+                                           QueryCase{"AlwaysPath", "E[] rounds <= 2", "T", true},
+                                           QueryCase{"Eventually", "A<> W.Done", "T", true},
+                                           QueryCase{"LeadsTo", "rounds == 1 --> W.Done", "T", true},
+                                           QueryCase{"RobustInvariant", "A[]* rounds <= 2", "T", true},
+                                           QueryCase{"RobustReachability", "E<>* W.Done", "T", true},
+                                           QueryCase{"DriftInvariant", "A[]+ rounds <= 2", "T", false},
+                                           QueryCase{"DriftReachability", "E<>+ W.Done", "T", false}),
+                         [](const ::testing::TestParamInfo<QueryCase>& info) { return info.param.name; });
+
+/// A symbolic state read back from the wire: locations, constraints (i j w) and values.
+struct WireState
+{
+    std::vector<std::string> locations;
+    std::vector<std::string> constraints;
+    std::vector<std::string> values;
+};
+
+WireState readState(ServerClient& client)
+{
+    WireState state;
+    state.locations = client.group();
+    for (std::string line = client.line(); line != "."; line = client.line()) {
+        if (line == "<eof>" || line == "<timeout>") break;
+        state.constraints.push_back(line);
+        EXPECT_EQ(client.line(), ".");
+    }
+    state.values = client.group();
+    return state;
+}
+
+/// The state in the form the server reads: each constraint's first clock on a line of its own.
+std::string stateToSend(const WireState& state)
+{
+    std::ostringstream text;
+    for (const std::string& line : state.locations) text << line << "\n";
+    text << ".\n";
+    for (const std::string& c : state.constraints) {
+        std::istringstream numbers(c);
+        std::string i, j, w;
+        numbers >> i >> j >> w;
+        text << i << "\n" << j << " " << w << "\n.\n";
+    }
+    text << ".\n";
+    for (const std::string& line : state.values) text << line << "\n";
+    text << ".\n";
+    return text.str();
+}
+
+TEST_F(Session, TraceIsReadBackStateByState)
+{
+    expectDescription();
+    client.send("setOptions\ntrace 1\n.\n");
+    EXPECT_EQ(client.line(), "ok");
+    EXPECT_EQ(client.line(), ".");
+    EXPECT_EQ(check("E<> W.Done"), "T");
+    std::istringstream sizes(client.line());
+    int size = -1, loop = -1;
+    sizes >> size >> loop;
+    ASSERT_EQ(size, 3) << client.transcript();  // two rounds, then the move to Done
+    EXPECT_EQ(loop, 0);
+    std::vector<WireState> states{readState(client)};
+    for (int k = 0; k < size; ++k) {
+        const std::vector<std::string> transition = client.group();
+        ASSERT_EQ(transition.size(), 1u);
+        EXPECT_EQ(transition[0].substr(0, 2), k < 2 ? "2 " : "1 ") << transition[0];
+        states.push_back(readState(client));
+    }
+    EXPECT_EQ(client.line(), "");
+    EXPECT_EQ(client.line(), ".");
+    EXPECT_EQ(states.front().values, std::vector<std::string>{"0 "});
+    EXPECT_EQ(states.back().locations, std::vector<std::string>{"1 0 "});
+    EXPECT_EQ(states.back().values, std::vector<std::string>{"2 "});
+}
+
+TEST_F(Session, ProgressBlocksSurroundTheRun)
+{
+    expectDescription();
+    client.send("getSystemInfo\n");
+    EXPECT_EQ(client.line(), "ok");
+    std::istringstream figures(client.line());
+    unsigned long long total = 0, memory = 0, swap = 0;
+    figures >> total >> memory >> swap;
+    EXPECT_EQ(total, memory + swap);
+    EXPECT_EQ(client.line(), ".");
+    client.sendPayload("modelCheck", "A[] rounds <= 2");
+    EXPECT_EQ(client.line(), "progress");
+    const std::string first = client.line();
+    EXPECT_EQ(first.rfind("0 ", 0), 0u) << first;  // the first line of a run reports load 0
+    EXPECT_EQ(first.substr(first.size() - 2), " .");
+    std::string line = client.line();
+    int blocks = 1;
+    for (; line == "progress"; line = client.line()) {
+        ++blocks;
+        const std::string figures = client.line();
+        EXPECT_EQ(figures.substr(figures.size() - 2), " .") << figures;
+    }
+    EXPECT_GE(blocks, 2);
+    EXPECT_EQ(line, "ok");
+    EXPECT_EQ(client.line(), "T");
+}
+
+TEST_F(Session, SimulationStepsWithStatesWrittenBack)
+{
+    expectDescription();
+    client.send("getInitialState\n");
+    ASSERT_EQ(client.line(), "ok");
+    WireState state = readState(client);
+    EXPECT_EQ(state.locations, std::vector<std::string>{"0 0 "});
+    EXPECT_EQ(state.values, std::vector<std::string>{"0 "});
+    // Two rounds of W synchronising with the Listener, then the move to Done.
+    const char* const expected[] = {"2 0 1 1 1 ", "2 0 1 1 1 ", "1 0 2 "};
+    for (const char* transition : expected) {
+        client.send("getTransitions\n" + stateToSend(state));
+        ASSERT_EQ(client.line(), "ok") << client.transcript();
+        bool found = false;
+        for (std::string kind = client.line(); kind != ""; kind = client.line()) {
+            ASSERT_TRUE(kind == "0" || kind == "1" || kind == "2") << kind << client.transcript();
+            readState(client);
+            if (kind == "1") continue;
+            const std::vector<std::string> edges = client.group();
+            if (kind == "2") continue;
+            WireState successor = readState(client);
+            if (!found && edges.size() == 1 && edges[0] == transition) {
+                found = true;
+                state = successor;
+            }
+        }
+        EXPECT_EQ(client.line(), ".");
+        EXPECT_TRUE(found) << transition << "\n" << client.transcript();
+    }
+    EXPECT_EQ(state.locations, std::vector<std::string>{"1 0 "});
+    EXPECT_EQ(state.values, std::vector<std::string>{"2 "});
+    // In Done nothing is enabled: only the deadlocked part of the state is answered.
+    client.send("getTransitions\n" + stateToSend(state));
+    EXPECT_EQ(client.line(), "ok");
+    EXPECT_EQ(client.line(), "1");
+    readState(client);
+    EXPECT_EQ(client.line(), "");
+    EXPECT_EQ(client.line(), ".");
+}
+
+TEST_F(Session, FullZoneFormatListsEveryFiniteEntry)
+{
+    expectDescription();
+    client.send("setOptions\nzoneFormat 0\n.\ngetInitialState\n");
+    EXPECT_EQ(client.line(), "ok");
+    EXPECT_EQ(client.line(), ".");
+    EXPECT_EQ(client.line(), "ok");
+    const WireState state = readState(client);
+    EXPECT_EQ(state.constraints, (std::vector<std::string>{"0 0 0", "0 1 0", "1 0 6", "1 1 0"}));
+}
+
+TEST_F(Session, ConcreteSimulationAnswersStatesAndDelayWindows)
+{
+    expectDescription();
+    client.send("concreteGetInitial\n");
+    EXPECT_EQ(client.line(), "ok");
+    // Two processes in locations 0 0; rounds 0; clock x at 0 running; time may pass up to x <= 3.
+    EXPECT_EQ(client.line(), "2 0 0 3 0 0 0 0 0.000000 1 3.000000 0 ");
+    EXPECT_EQ(client.line(), ".");
+
+    // W ticks with the Listener at x = 1.5: x is reset and the next round's guard x >= 1 opens
+    // after one time unit, until the invariant x <= 3 closes it.
+    client.send("concreteGetSuccessor\n0 2 0 0 3 0 0 1.5\n2 0 0 1 0\n.\n");
+    EXPECT_EQ(client.line(), "ok");
+    EXPECT_EQ(client.line(), "2 0 0 3 1 0 0 0 0.000000 1 3.000000 0 ok");
+    EXPECT_EQ(client.line(), "0 1.000000 0 3.000000 0 1.000000 0 3.000000 0 0 2 0 0 1 0 ");
+    EXPECT_EQ(client.line(), ".");
+
+    // In Done no edge leaves and no invariant bounds the delay.
+    client.send("concreteGetSuccessor\n0 2 0 0 3 2 0 0.5\n1 0 1\n.\n");
+    EXPECT_EQ(client.line(), "ok");
+    EXPECT_EQ(client.line(), "2 1 0 3 2 0 0 0 0.500000 1 inf 1 ok");
+    EXPECT_EQ(client.line(), "");
+    EXPECT_EQ(client.line(), ".");
+}
+
+TEST(Memory, ExhaustionIsAnsweredAndTheServerGoesOn)
+{
+#ifdef QUORVA_SANITIZE
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
+#endif
+    // The bit-state table of 2^32 bits takes 512 MiB: more than the server may have.
+    ServerClient client({}, size_t{400} << 20);
+    uploadModel(client, readModel("counter.xml"));
+    skipReplies(client);
+    client.send("setOptions\nrepresentation 2\nhashsize 32\n.\n");
+    EXPECT_EQ(client.line(), "ok");
+    EXPECT_EQ(client.line(), ".");
+    client.sendPayload("modelCheck", "E<> W.Done");
+    EXPECT_EQ(client.error().rfind("Out of memory. See \n", 0), 0u) << client.transcript();
+    client.send("setOptions\nhashsize 16\n.\n");
+    EXPECT_EQ(client.line(), "ok");
+    EXPECT_EQ(client.line(), ".");
+    client.sendPayload("modelCheck", "E<> W.Done");
+    EXPECT_EQ(client.line(), "ok") << client.transcript();
+    EXPECT_EQ(client.line(), "T");  // a state reached under bit-state hashing is reached
+}
+
+}  // namespace

@@ -1,0 +1,618 @@
+// Tests of the model checker on small models: verdicts across representations and search
+// orders, traces that replay, reuse of a set-up, recovery after a failed search, and refusals.
+#include "verifier/model_checker.h"
+
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/exceptions.h"
+#include "compiler/compiled_model_fixture.h"
+#include "lang/core/system.h"
+#include "lang/readers/parse_entry_points.h"
+#include "runtime/symbolic_state.h"
+#include "verifier/abstract_job.h"
+#include "verifier/cost_functions.h"
+#include "verifier/property_builder.h"
+#include "verifier/trace.h"
+#include "verifier/trace_path.h"
+
+namespace {
+
+/// Raised by RecordingJob::error: the run refused the query.
+struct JobRefused : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+/// A job that records what the checker reports: status, traces and explored states.
+class RecordingJob : public AbstractJob
+{
+public:
+    RecordingJob(int type, VELK::expression_t property) : type(type), property(std::move(property)) {}
+
+    void setTraces(const Counted<Trace>& p, const Counted<Trace>& l) override
+    {
+        path = p;
+        loop = l;
+    }
+    void setStatus(int value) override { status = value; }
+    int getType() override { return type; }
+    VELK::expression_t getProperty() override { return property; }
+    storage::DefaultStatisticsCollector* getStatistics() override { return nullptr; }
+    void tick() override { ++explored; }
+    [[noreturn]] void error(const char* message) override { throw JobRefused(message); }
+
+    int type;
+    VELK::expression_t property;
+    int status = jobNotRun;
+    long explored = 0;
+    Counted<Trace> path;
+    Counted<Trace> loop;
+};
+
+char letterOf(int status)
+{
+    static const char letters[] = "??TFMEN";
+    return status >= 0 && status <= jobMayViolate ? letters[status] : '?';
+}
+
+ModelCheckerOptions exactOptions()
+{
+    ModelCheckerOptions options;
+    options.representation = 0;
+    options.hashBits = 16;
+    return options;
+}
+
+/// A model of tests/models/verdicts with one checker on it; queries are parsed as the server
+/// parses them (old syntax).
+class Session
+{
+public:
+    Session(const std::string& file, const ModelCheckerOptions& options)
+    {
+        const std::string text = fixtures::modelText("verdicts/" + file);
+        if (!VELK::parseTextSystem(text.c_str(), &model, true) || model.hasErrors()) {
+            throw std::runtime_error("cannot read " + file + ": " + fixtures::errorsOf(model));
+        }
+        checker = new ModelChecker(&model, options);
+    }
+
+    /// A job for query; the builder's refusal as std::runtime_error with the model's errors.
+    Counted<RecordingJob> job(const std::string& query)
+    {
+        Counted<PropertyBuilder> builder(checker->newPropertyBuilder());
+        builders.push_back(builder);
+        // The parse also answers failure for errors the model had before (a failed run adds
+        // its fault there): only new errors refuse the query.
+        const size_t errorsBefore = model.getErrors().size();
+        builder->parse(query.c_str(), false);
+        if (model.getErrors().size() != errorsBefore || builder->getProperties().empty()) {
+            throw std::runtime_error(fixtures::errorsOf(model));
+        }
+        const PropertyRecord& property = builder->getProperties().front();
+        return Counted<RecordingJob>(new RecordingJob(property.type, property.expression));
+    }
+
+    Counted<RecordingJob> run(const std::string& query)
+    {
+        Counted<RecordingJob> result = job(query);
+        checker->run(result.get());
+        return result;
+    }
+
+    /// Runs query and answers the message of the exception that left the run ("" for none).
+    std::string runFailing(const std::string& query, Counted<RecordingJob>& result)
+    {
+        result = job(query);
+        try {
+            checker->run(result.get());
+        } catch (const std::exception& error) {
+            return error.what();
+        }
+        return "";
+    }
+
+    /// The last node of job's path replayed from a fresh initial state, ending in a state that
+    /// satisfies the expression handed to the checker; null when the replay finds none.
+    Counted<Path> replay(RecordingJob* done)
+    {
+        SymbolicState* initial = checker->getSystem()->makeInitialState();
+        Counted<Path> last;
+        try {
+            last = makeTracePath(&checker->getFilterConfiguration(), initial, done->path,
+                                 checker->makePropertyExpression(done));
+        } catch (...) {
+            initial->release();
+            throw;
+        }
+        initial->release();
+        return last;
+    }
+
+    VELK::TimedAutomataSystem model;  // declared first: the checker must go before it
+    std::vector<Counted<PropertyBuilder>> builders;
+    Counted<ModelChecker> checker;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The verdict table.
+
+/// A query on a model and whether it holds; stopwatch models give approximate witnesses.
+struct VerdictRow
+{
+    const char* name;
+    const char* model;
+    const char* query;
+    bool holds;
+    bool stopwatch = false;
+};
+
+/// Shown by name when gtest prints a parameter.
+void PrintTo(const VerdictRow& row, std::ostream* out) { *out << row.name; }
+
+const VerdictRow verdictRows[] = {
+    {"MutexHolds", "mutex_holds.txt", "A[] not (P1.cs and P2.cs)", true},
+    {"MutexHoldsNeverBothInCs", "mutex_holds.txt", "E<> P1.cs and P2.cs", false},
+    {"MutexHoldsOneReachesCs", "mutex_holds.txt", "E<> P2.cs", true},
+    {"MutexHoldsNoDeadlock", "mutex_holds.txt", "A[] not deadlock", true},
+    {"MutexHoldsDeadlockUnreachable", "mutex_holds.txt", "E<> deadlock", false},
+    {"MutexHoldsDriftReachesCs", "mutex_holds.txt", "E<>+ P1.cs", true},
+    {"MutexFails", "mutex_fails.txt", "A[] not (P1.cs and P2.cs)", false},
+    {"MutexFailsBothInCs", "mutex_fails.txt", "E<> P1.cs and P2.cs", true},
+    {"MutexFailsUnderDrift", "mutex_fails.txt", "A[]+ not (P1.cs and P2.cs)", false},
+    {"MutexFailsBothInCsUnderDrift", "mutex_fails.txt", "E<>+ P1.cs and P2.cs", true},
+    {"ConstantTrueInvariant", "deadlock.txt", "A[] true", true},
+    {"ConstantFalseUnreachable", "deadlock.txt", "E<> false", false},
+    {"DeadlockReached", "deadlock.txt", "E<> deadlock", true},
+    {"DeadlockViolatesInvariant", "deadlock.txt", "A[] not deadlock", false},
+    {"DeadlockInvariantBoundsClock", "deadlock.txt", "A[] P.A imply P.x <= 3", true},
+    {"DeadlockEarlyExitUnreachable", "deadlock.txt", "E<> P.B and P.x < 2", false},
+    {"DeadlockUnderDrift", "deadlock.txt", "A[]+ not deadlock", false},
+    {"CommittedHidesValue", "committed_urgent.txt", "E<> Q.T", false},
+    {"CommittedHidesValueInvariant", "committed_urgent.txt", "A[] not Q.T", true},
+    {"CommittedHidesValueUnderDrift", "committed_urgent.txt", "A[]+ not Q.T", true},
+    {"UrgentAllowsNoDelay", "committed_urgent.txt", "E<> U.E", false},
+    {"UrgentKeepsClockZero", "committed_urgent.txt", "A[] U.B imply U.y == 0", true},
+    {"UrgentBothDone", "committed_urgent.txt", "E<> P.D and U.B", true},
+    {"UrgentStuckIsDeadlock", "committed_urgent.txt", "E<> deadlock", true},
+    {"BroadcastReceiversMoveTogether", "broadcast.txt", "E<> R1.B and not R2.B", false},
+    {"BroadcastAllMove", "broadcast.txt", "E<> S.B and R1.B and R2.B", true},
+    {"BroadcastSenderImpliesReceivers", "broadcast.txt", "A[] S.B imply (R1.B and R2.B)", true},
+    {"BroadcastEndsInDeadlock", "broadcast.txt", "A[] not deadlock", false},
+    {"BroadcastReceiversTogetherUnderDrift", "broadcast.txt", "E<>+ R1.B and not R2.B", false},
+    {"PriorityBlocksLower", "priorities.txt", "E<> S.B", false},
+    {"PriorityTakesHigher", "priorities.txt", "E<> S.C", true},
+    {"PriorityBlocksLowerInvariant", "priorities.txt", "A[] not S.B", true},
+    {"PriorityBlocksLowerUnderDrift", "priorities.txt", "A[]+ not S.B", true},
+    {"StopwatchReached", "stopwatch.txt", "E<> P.B", true, true},
+    {"StopwatchReachedViolates", "stopwatch.txt", "A[] not P.B", false, true},
+    {"StopwatchKeepsStoppedClock", "stopwatch.txt", "E<> P.B and y > 0", false, true},
+    {"StopwatchStoppedClockInvariant", "stopwatch.txt", "A[] P.B imply y == 0", true, true},
+};
+
+/// A search order with the trace options it runs with.
+struct SearchCase
+{
+    const char* name;
+    int order;
+    int traceKind;
+    int criterion;
+};
+
+/// Shown by name when gtest prints a parameter.
+void PrintTo(const SearchCase& row, std::ostream* out) { *out << row.name; }
+
+const SearchCase searchCases[] = {
+    {"BreadthFirst", 0, 0, 0},
+    {"DepthFirst", 1, 0, 0},
+    {"RandomDepthFirst", 2, 0, 0},
+    {"BreadthFirstSomeTrace", 0, 1, 0},
+    {"DepthFirstSomeTrace", 1, 1, 0},
+    {"RandomDepthFirstSomeTrace", 2, 1, 0},
+    {"BreadthFirstShortest", 0, 2, 3},
+    {"DepthFirstFastest", 1, 2, 1},
+    {"SmallestCostFirstShortest", 3, 2, 3},
+    {"CheapestSuccessorFirstShortest", 4, 2, 3},
+    {"SmallestCostFirstFastest", 3, 2, 1},
+};
+
+bool isInvariance(const VerdictRow& row) { return std::string(row.query).rfind("A[]", 0) == 0; }
+
+/// Whether the search finds its goal: a witness of E<>, a counter-example of A[].
+bool goalFound(const VerdictRow& row) { return isInvariance(row) ? !row.holds : row.holds; }
+
+/// The verdict letter under a representation. A goal found by the convex hull or through a
+/// stopwatch is only possibly real ("M" for E<>, "N" for A[]); no goal under bit-state hashing
+/// may mean the search missed it ("N" for E<>, "M" for A[]).
+char expectedLetter(const VerdictRow& row, int representation)
+{
+    const bool invariance = isInvariance(row);
+    if (goalFound(row)) {
+        if (representation == 3 || row.stopwatch) return invariance ? 'N' : 'M';
+        return invariance ? 'F' : 'T';
+    }
+    if (representation == 2) return invariance ? 'M' : 'N';
+    return invariance ? 'T' : 'F';
+}
+
+using VerdictParam = std::tuple<VerdictRow, int, SearchCase>;
+
+class VerdictTable : public ::testing::TestWithParam<VerdictParam>
+{};
+
+TEST_P(VerdictTable, GivesTheVerdictOfTheRepresentationAndAReplayableTrace)
+{
+    const auto& [row, representation, search] = GetParam();
+    ModelCheckerOptions options = exactOptions();
+    options.representation = representation;
+    options.searchOrder = search.order;
+    options.traceKind = search.traceKind;
+    options.traceCriterion = search.criterion;
+    Session session(row.model, options);
+    Counted<RecordingJob> job = session.run(row.query);
+    EXPECT_EQ(letterOf(job->status), expectedLetter(row, representation));
+
+    const bool exactGoal = goalFound(row) && representation != 3 && !row.stopwatch;
+    EXPECT_EQ(job->path.get() != nullptr, exactGoal && search.traceKind != 0)
+        << "a trace goes with an exact witness or counter-example, and only when asked for";
+    // A drift search widens zones beyond what an exact replay reaches (its deadlock can lie in
+    // the widening), so only exact searches are replayed.
+    const bool drift = std::string(row.query).find('+') != std::string::npos;
+    if (job->path && !drift) {
+        EXPECT_TRUE(session.replay(job.get())) << "the trace does not replay to the goal";
+    }
+}
+
+std::string verdictName(const ::testing::TestParamInfo<VerdictParam>& info)
+{
+    const auto& [row, representation, search] = info.param;
+    return std::string(row.name) + "_Representation" + std::to_string(representation) + "_" + search.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(ModelChecker, VerdictTable,
+                         ::testing::Combine(::testing::ValuesIn(verdictRows), ::testing::Values(0, 1, 2, 3),
+                                            ::testing::ValuesIn(searchCases)),
+                         verdictName);
+
+// ---------------------------------------------------------------------------------------------
+// Optimal traces.
+
+/// The least time at the end of job's trace, replayed exactly (the replay does not extrapolate).
+int replayedTime(Session& session, RecordingJob* job)
+{
+    Counted<Path> last = session.replay(job);
+    if (!last) return -1;
+    return timeCost(last->getState());
+}
+
+struct OptimalCase
+{
+    const char* name;
+    int order;
+    int criterion;
+    int extrapolation;
+    const char* model;
+    int transitions;
+    int time;
+};
+
+/// Shown by name when gtest prints a parameter.
+void PrintTo(const OptimalCase& row, std::ostream* out) { *out << row.name; }
+
+// shortest_fastest: G in one transition at time 7, or in three at time 3. fastest_after_resets:
+// G at time 7 in five transitions, or in four after three rounds that reset x at time 9 or later.
+const OptimalCase optimalCases[] = {
+    {"ShortestBreadthFirst", 0, 3, 0, "shortest_fastest.txt", 1, 7},
+    {"ShortestDepthFirst", 1, 3, 0, "shortest_fastest.txt", 1, 7},
+    {"ShortestSmallestCostFirst", 3, 3, 0, "shortest_fastest.txt", 1, 7},
+    {"ShortestCheapestSuccessorFirst", 4, 3, 0, "shortest_fastest.txt", 1, 7},
+    {"FastestBreadthFirst", 0, 1, 0, "shortest_fastest.txt", 3, 3},
+    {"FastestDepthFirst", 1, 1, 0, "shortest_fastest.txt", 3, 3},
+    {"FastestSmallestCostFirst", 3, 1, 0, "shortest_fastest.txt", 3, 3},
+    {"FastestAfterResetsAutomaticExtrapolation", 0, 1, 0, "fastest_after_resets.txt", 5, 7},
+    {"FastestAfterResetsNoExtrapolation", 0, 1, 1, "fastest_after_resets.txt", 5, 7},
+    {"FastestAfterResetsLocalExtrapolation", 0, 1, 3, "fastest_after_resets.txt", 5, 7},
+    {"FastestAfterResetsLowerUpperExtrapolation", 0, 1, 4, "fastest_after_resets.txt", 5, 7},
+    {"FastestAfterResetsLowerUpperDepthFirst", 1, 1, 4, "fastest_after_resets.txt", 5, 7},
+};
+
+class OptimalTrace : public ::testing::TestWithParam<OptimalCase>
+{};
+
+TEST_P(OptimalTrace, IsTheLeastUnderItsCriterion)
+{
+    const OptimalCase& row = GetParam();
+    ModelCheckerOptions options = exactOptions();
+    options.searchOrder = row.order;
+    options.traceKind = 2;
+    options.traceCriterion = row.criterion;
+    options.extrapolation = row.extrapolation;
+    Session session(row.model, options);
+    Counted<RecordingJob> job = session.run("E<> P.G");
+    EXPECT_EQ(letterOf(job->status), 'T');
+    ASSERT_TRUE(job->path);
+    EXPECT_EQ(job->path->size(), row.transitions);
+    if (row.criterion == 1) {
+        EXPECT_EQ(replayedTime(session, job.get()), row.time);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ModelChecker, OptimalTrace, ::testing::ValuesIn(optimalCases),
+                         [](const ::testing::TestParamInfo<OptimalCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------------------------
+// Reuse of a set-up between queries.
+
+ModelCheckerOptions reuseOptions(bool reuse)
+{
+    ModelCheckerOptions options = exactOptions();
+    options.reuse = reuse;
+    options.progress = true;  // the job counts the explored states
+    return options;
+}
+
+TEST(ModelCheckerReuse, SecondQueryIsAnsweredFromTheStoredStates)
+{
+    Session session("mutex_holds.txt", reuseOptions(true));
+    Counted<RecordingJob> first = session.run("E<> P1.cs");
+    const Counted<System> compiled = session.checker->getSystem();
+    EXPECT_EQ(letterOf(first->status), 'T');
+    EXPECT_GT(first->explored, 0);
+
+    // P1.wait comes before P1.cs: the first search stored it.
+    Counted<RecordingJob> second = session.run("E<> P1.wait");
+    EXPECT_EQ(letterOf(second->status), 'T');
+    EXPECT_EQ(session.checker->getSystem().get(), compiled.get()) << "compiled again";
+    EXPECT_EQ(second->explored, 0) << "searched again instead of reading the stored states";
+
+    // Not stored by either search: the reused set-up still explores to decide it.
+    Counted<RecordingJob> third = session.run("E<> P1.cs and P2.cs");
+    EXPECT_EQ(letterOf(third->status), 'F');
+    EXPECT_EQ(session.checker->getSystem().get(), compiled.get());
+}
+
+TEST(ModelCheckerReuse, WithoutTheOptionEveryQueryCompilesAndSearches)
+{
+    Session session("mutex_holds.txt", reuseOptions(false));
+    session.run("E<> P1.cs");
+    const Counted<System> compiled = session.checker->getSystem();
+    Counted<RecordingJob> second = session.run("E<> P1.wait");
+    EXPECT_EQ(letterOf(second->status), 'T');
+    EXPECT_NE(session.checker->getSystem().get(), compiled.get());
+    EXPECT_GT(second->explored, 0);
+}
+
+TEST(ModelCheckerReuse, ModelWithDifferenceConstraintCompilesForEveryQuery)
+{
+    Session session("difference.txt", reuseOptions(true));
+    EXPECT_EQ(letterOf(session.run("E<> P.C")->status), 'T');
+    const Counted<System> compiled = session.checker->getSystem();
+    EXPECT_EQ(letterOf(session.run("E<> P.C")->status), 'T');
+    EXPECT_NE(session.checker->getSystem().get(), compiled.get());
+}
+
+// A run-time fault of the model ends the search as a model error (status 5, no exception).
+// The jobs are made first: the builder refuses queries on a model with errors.
+TEST(ModelCheckerReuse, FailedSearchLeavesNoStatesToReuse)
+{
+    Session session("deep_error.txt", reuseOptions(true));
+    Counted<RecordingJob> failing = session.job("E<> i == 5");
+    Counted<RecordingJob> again = session.job("E<> i == 5");
+    Counted<RecordingJob> early = session.job("E<> P.C");
+
+    session.checker->run(failing.get());
+    EXPECT_EQ(failing->status, jobError);
+    EXPECT_EQ(fixtures::errorsOf(session.model), "Index out of range\n");
+
+    // Answering from the stored states would miss the fault and say "F".
+    session.checker->run(again.get());
+    EXPECT_EQ(again->status, jobError);
+    EXPECT_EQ(session.model.getErrors().size(), 2u);
+
+    // B and C lie before the fault in breadth-first order.
+    session.checker->run(early.get());
+    EXPECT_EQ(letterOf(early->status), 'T');
+}
+
+// ---------------------------------------------------------------------------------------------
+// Refused queries and failing searches.
+
+struct ConstructionRefusal
+{
+    const char* name;
+    const char* model;
+    int order;
+    int traceKind;
+    int criterion;
+    const char* message;
+};
+
+/// Shown by name when gtest prints a parameter.
+void PrintTo(const ConstructionRefusal& row, std::ostream* out) { *out << row.name; }
+
+const ConstructionRefusal constructionRefusals[] = {
+    {"FastestWithDifferenceConstraint", "difference.txt", 0, 2, 1,
+     "Cannot find slowest or fastest trace for models with difference constraints."},
+    {"SmallestCostFirstWithoutCriterion", "mutex_holds.txt", 3, 0, 0,
+     "Cannot use search order based on an optimality criterion without an optimality criterion."},
+    {"CheapestSuccessorFirstWithoutCriterion", "mutex_holds.txt", 4, 1, 0,
+     "Cannot use search order based on an optimality criterion without an optimality criterion."},
+};
+
+class RefusedOptions : public ::testing::TestWithParam<ConstructionRefusal>
+{};
+
+TEST_P(RefusedOptions, RaiseFromTheFirstSetUp)
+{
+    const ConstructionRefusal& row = GetParam();
+    ModelCheckerOptions options = exactOptions();
+    options.searchOrder = row.order;
+    options.traceKind = row.traceKind;
+    options.traceCriterion = row.criterion;
+    try {
+        Session session(row.model, options);
+        ADD_FAILURE() << "no exception";
+    } catch (const SystemException& error) {
+        EXPECT_STREQ(error.what(), row.message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ModelChecker, RefusedOptions, ::testing::ValuesIn(constructionRefusals),
+                         [](const ::testing::TestParamInfo<ConstructionRefusal>& info) {
+                             return info.param.name;
+                         });
+
+TEST(ModelCheckerRefusal, FastestTraceForDifferenceInThePropertyFailsTheRun)
+{
+    ModelCheckerOptions options = exactOptions();
+    options.traceKind = 2;
+    options.traceCriterion = 1;
+    Session session("mutex_holds.txt", options);
+    Counted<RecordingJob> job = session.job("E<> P1.cs and P1.x - P2.x > 1");
+    EXPECT_THROW(
+        {
+            try {
+                session.checker->run(job.get());
+            } catch (const SystemException& error) {
+                EXPECT_STREQ(error.what(),
+                             "Cannot find slowest or fastest trace for models with difference constraints.");
+                throw;
+            }
+        },
+        SystemException);
+    EXPECT_EQ(job->status, jobError);
+}
+
+struct UnderApproximationCase
+{
+    const char* name;
+    const char* model;
+    int extrapolation;
+    const char* query;
+};
+
+/// Shown by name when gtest prints a parameter.
+void PrintTo(const UnderApproximationCase& row, std::ostream* out) { *out << row.name; }
+
+// Bit-state hashing cannot be combined with a search whose answer is an over-approximation.
+const UnderApproximationCase underApproximationCases[] = {
+    {"LocalExtrapolationWithDifference", "difference.txt", 3, "E<> P.C"},
+    {"LowerUpperExtrapolationWithDifference", "difference.txt", 4, "E<> P.C"},
+    {"LowerUpperExtrapolationWithDeadlock", "mutex_holds.txt", 4, "A[] not deadlock"},
+};
+
+class UnderApproximation : public ::testing::TestWithParam<UnderApproximationCase>
+{};
+
+TEST_P(UnderApproximation, WithApproximateSearchIsAJobError)
+{
+    const UnderApproximationCase& row = GetParam();
+    ModelCheckerOptions options = exactOptions();
+    options.representation = 2;
+    options.extrapolation = row.extrapolation;
+    Session session(row.model, options);
+    Counted<RecordingJob> job;
+    EXPECT_EQ(
+        session.runFailing(row.query, job),
+        "Cannot use under-approximation for system with expressions over clock differences and non-zero "
+        "assignments to clocks.");
+    EXPECT_EQ(job->status, jobError);
+}
+
+INSTANTIATE_TEST_SUITE_P(ModelChecker, UnderApproximation, ::testing::ValuesIn(underApproximationCases),
+                         [](const ::testing::TestParamInfo<UnderApproximationCase>& info) {
+                             return info.param.name;
+                         });
+
+struct PriorityRefusal
+{
+    const char* name;
+    const char* query;
+    const char* message;
+};
+
+/// Shown by name when gtest prints a parameter.
+void PrintTo(const PriorityRefusal& row, std::ostream* out) { *out << row.name; }
+
+const PriorityRefusal priorityRefusals[] = {
+    {"AlwaysPath", "E[] S.A", "Cannot handle A<>, E[] and --> formula for models with priorities."},
+    {"Eventually", "A<> S.C", "Cannot handle A<>, E[] and --> formula for models with priorities."},
+    {"LeadsTo", "S.A --> S.C", "Cannot handle A<>, E[] and --> formula for models with priorities."},
+    {"RobustReachability", "E<>* S.C", "Cannot handle robust formula for models with priorities."},
+    {"RobustInvariance", "A[]* not S.B", "Cannot handle robust formula for models with priorities."},
+    {"Deadlock", "E<> deadlock", "Cannot handle deadlock predicate for models with priorities."},
+};
+
+class PriorityQueries : public ::testing::TestWithParam<PriorityRefusal>
+{};
+
+TEST_P(PriorityQueries, AreRefusedByThePropertyBuilder)
+{
+    const PriorityRefusal& row = GetParam();
+    Session session("priorities.txt", exactOptions());
+    try {
+        session.job(row.query);
+        ADD_FAILURE() << "accepted";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find(row.message), std::string::npos) << error.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ModelChecker, PriorityQueries, ::testing::ValuesIn(priorityRefusals),
+                         [](const ::testing::TestParamInfo<PriorityRefusal>& info) {
+                             return info.param.name;
+                         });
+
+TEST(ModelCheckerRefusal, PropertyThatCannotBeEvaluatedIsAModelError)
+{
+    Session session("deadlock.txt", exactOptions());
+    Counted<RecordingJob> job;
+    EXPECT_EQ(session.runFailing("E<> P.x < 1073741823", job), "");
+    EXPECT_EQ(job->status, jobError);
+    EXPECT_NE(fixtures::errorsOf(session.model).find("Clock bound out of range"), std::string::npos)
+        << fixtures::errorsOf(session.model);
+}
+
+struct FailingSearch
+{
+    const char* name;
+    const char* model;
+    int extrapolation;
+    const char* query;
+    const char* message;
+};
+
+/// Shown by name when gtest prints a parameter.
+void PrintTo(const FailingSearch& row, std::ostream* out) { *out << row.name; }
+
+const FailingSearch failingSearches[] = {
+    {"BroadcastOverflow", "broadcast_overflow.txt", 0, "E<> S.B", "Combinatorial explosion caused overflow!"},
+    {"LocalExtrapolationWithDiagonal", "difference.txt", 3, "E<> P.C",
+     "Local extrapolation is used with diagonal constraints."},
+};
+
+class FailingSearches : public ::testing::TestWithParam<FailingSearch>
+{};
+
+TEST_P(FailingSearches, EndTheRunWithAnExceptionTheCallerCatches)
+{
+    const FailingSearch& row = GetParam();
+    ModelCheckerOptions options = exactOptions();
+    options.extrapolation = row.extrapolation;
+    Session session(row.model, options);
+    Counted<RecordingJob> job;
+    const std::string message = session.runFailing(row.query, job);
+    EXPECT_NE(message.find(row.message), std::string::npos) << message;
+    EXPECT_EQ(job->status, jobError);
+}
+
+INSTANTIATE_TEST_SUITE_P(ModelChecker, FailingSearches, ::testing::ValuesIn(failingSearches),
+                         [](const ::testing::TestParamInfo<FailingSearch>& info) { return info.param.name; });
+
+}  // namespace

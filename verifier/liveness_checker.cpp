@@ -1,0 +1,167 @@
+// The E[] checker: a depth-first search for a run along which a predicate holds for ever.
+#include "verifier/liveness_checker.h"
+
+#include <memory>
+
+#include "pipeline/property_keys.h"
+#include "pipeline/successor_to_state_filter.h"
+#include "runtime/exceptions.h"
+#include "runtime/expression.h"
+#include "runtime/symbolic_state.h"
+#include "storage/passed_list.h"
+#include "verifier/component_names.h"
+#include "verifier/filter_configuration.h"
+#include "verifier/liveness_parts.h"
+#include "verifier/waiting_stack.h"
+
+using namespace liveness;
+
+template <typename T>
+T* LivenessChecker::addMember(FilterConfiguration* configuration, const char* name)
+{
+    std::unique_ptr<pipeline::Connectable> made(configuration->create(name));
+    T* member = dynamic_cast<T*>(made.get());
+    if (member == nullptr) return nullptr;
+    members.add(made.release());
+    return member;
+}
+
+namespace {
+
+/// Adds made to collection and answers it.
+template <typename T>
+T* own(pipeline::ConnectableCollection& collection, T* made)
+{
+    collection.add(made);
+    return made;
+}
+
+}
+
+LivenessChecker::LivenessChecker(FilterConfiguration* configuration)
+{
+    passedList = addMember<storage::PassedList>(configuration, passedListName);
+    successorFilter = addMember<pipeline::Filter<Successor, Successor>>(configuration, successorFilterName);
+    traceStoreFilter = addMember<pipeline::Filter<Successor, Successor>>(configuration, tracestoreFilterName);
+    extrapolationFilter =
+        addMember<pipeline::Filter<Successor, Successor>>(configuration, extrapolationFilterName);
+    transitionFilter =
+        addMember<pipeline::Filter<SymbolicState, Successor>>(configuration, transitionFilterName);
+    toState = own(members, new SuccessorToSymbolicStateFilter());
+    waiting = own(members, new WaitingStack());
+    restrictedDelay = own(members, new RestrictedDelayFilter());
+    convexDelay = own(members, new ConvexDelayFilter());
+    stack = own(members, new DFSStack(passedList));
+    deadlockDetector = own(members, new DeadlockDetector(configuration));
+    unboundednessDetector = own(members, new UnboundednessDetector());
+    fanOut = own(members, new pipeline::While<Successor>());
+}
+
+LivenessChecker::~LivenessChecker() = default;
+
+void LivenessChecker::setProperty(const char* key, void* value)
+{
+    members.setProperty(key, value);
+    if (key == pipeline::stopKey) {
+        stop = true;
+    } else if (key == pipeline::expressionKey) {
+        const Expression* predicate = pipeline::expressionKey.unwrap(value);
+        delayFilter = predicate != nullptr && predicate->isConvex() ? convexDelay : restrictedDelay;
+    } else if (key == pipeline::traceStoreKey) {
+        tracing = value != nullptr;
+    }
+}
+
+void LivenessChecker::init()
+{
+    if (successorFilter == nullptr) throw Bug("The liveness checker has no successor filter");
+    if (passedList == nullptr) throw Bug("The liveness checker has no passed list");
+    if (transitionFilter == nullptr) throw Bug("The liveness checker has no transition filter");
+    if (delayFilter == nullptr) throw Bug("The liveness checker was given no property");
+    wireChain();
+    wireFanOut();
+    members.init();
+}
+
+void LivenessChecker::wireChain()
+{
+    pipeline::Filter<Successor, Successor>* last = successorFilter;
+    if (tracing && traceStoreFilter != nullptr) {
+        last->connect(traceStoreFilter);
+        last = traceStoreFilter;
+    }
+    last->connect(delayFilter);
+    last = delayFilter;
+    if (extrapolationFilter != nullptr) {
+        last->connect(extrapolationFilter);
+        last = extrapolationFilter;
+    }
+    last->connect(fanOut);
+}
+
+void LivenessChecker::wireFanOut()
+{
+    if (!fanOutWired) {
+        fanOut->connect(passedList);
+        fanOut->connect(deadlockDetector);
+        fanOut->connect(unboundednessDetector);
+        fanOut->connect(toState);
+        fanOutWired = true;
+    }
+    passedList->connect(stack);
+    stack->connect(next);
+    // The transition filter returns its state to the pool when it fails, but here the state
+    // is the stack's: without this the stack would return it a second time when discarded.
+    toState->connect([this](SymbolicState* s) {
+        try {
+            return transitionFilter->put(s);
+        } catch (...) {
+            stack->forget(s);
+            throw;
+        }
+    });
+    transitionFilter->connect(waiting);
+    unboundednessDetector->connect(next);
+    deadlockDetector->connect(next);
+}
+
+bool LivenessChecker::put(Successor* initial)
+{
+    stop = false;
+    delayFilter->put(initial);
+    stack->releaseClosingState();
+    Successor item;
+    while (!stop) {
+        if (!waiting->get(&item)) {
+            while (!stack->empty()) stack->pop();
+            return true;
+        }
+        // The waiting stack is last-in first-out, so the source of the item is on the stack:
+        // popping down to it is the backtracking.
+        while (!stack->empty() && stack->top() != item.state) stack->pop();
+        if (stack->empty()) continue;
+        item.state = item.state->clone();
+        successorFilter->put(&item);
+        stack->releaseClosingState();
+    }
+    discardSearch();
+    return true;
+}
+
+void LivenessChecker::discardSearch()
+{
+    stack->discard();
+    stack->releaseClosingState();
+    waiting->clear();
+}
+
+void LivenessChecker::finish()
+{
+    discardSearch();
+    if (passedList != nullptr) passedList->clear();
+}
+
+LivenessChecker* makeLivenessChecker(FilterConfiguration* configuration)
+{
+    return new LivenessChecker(configuration);
+}

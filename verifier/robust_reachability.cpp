@@ -1,0 +1,422 @@
+// The robust reachability search: depth-first exploration that enlarges states by their cycles.
+#include "verifier/robust_reachability.h"
+
+#include <memory>
+#include <vector>
+
+#include "base/exceptions.h"
+#include "base/hash.h"
+#include "pipeline/property_keys.h"
+#include "runtime/edge_tuple.h"
+#include "runtime/exceptions.h"
+#include "runtime/symbolic_state.h"
+#include "storage/passed_list.h"
+#include "storage/statistics.h"
+#include "verifier/abstract_job.h"
+#include "verifier/component_names.h"
+#include "verifier/filter_configuration.h"
+#include "verifier/result_sinks.h"
+#include "verifier/trace_path.h"
+#include "verifier/trace_store.h"
+
+namespace {
+
+/// A new component of configuration under name, cast to Wanted and owned by members; null when
+/// the name creates nothing or something of another kind (which is deleted).
+template <typename Wanted>
+Wanted* addMember(pipeline::ConnectableCollection& members, FilterConfiguration& configuration,
+                  const char* name)
+{
+    pipeline::Connectable* created = configuration.create(name);
+    Wanted* member = dynamic_cast<Wanted*>(created);
+    if (member == nullptr) {
+        delete created;
+        return nullptr;
+    }
+    members.add(created);
+    return member;
+}
+
+template <typename Wanted>
+Wanted* addNew(pipeline::ConnectableCollection& members)
+{
+    Wanted* member = new Wanted();
+    members.add(member);
+    return member;
+}
+
+/// Connects the present stages of chain one after the other and answers the last one.
+pipeline::Filter<Successor, Successor>*
+connectChain(std::initializer_list<pipeline::Filter<Successor, Successor>*> chain)
+{
+    pipeline::Filter<Successor, Successor>* last = nullptr;
+    for (pipeline::Filter<Successor, Successor>* stage : chain) {
+        if (stage == nullptr) continue;
+        if (last != nullptr) last->connect(stage);
+        last = stage;
+    }
+    return last;
+}
+
+uint32_t discreteHash(const SymbolicState& state)
+{
+    // Locations are compared by address, so their addresses are what is hashed.
+    const size_t locationWords = static_cast<size_t>(state.processCount) * sizeof(const Location*) / 4;
+    const uint32_t seed =
+        base_hashWords(reinterpret_cast<const uint32_t*>(state.locations.get()), locationWords, 0);
+    return base_hashWords(state.integers.data.get(), static_cast<size_t>(state.integers.count), seed);
+}
+
+/// Urgent for the cycle computation: no time may pass in the state.
+bool timeIsStopped(SymbolicState& state)
+{
+    return state.isUrgentOrCommitted() || state.hasEnabledUrgentEdge();
+}
+
+}  // namespace
+
+bool StateDuplicator::put(Successor* successor)
+{
+    Successor copy;
+    copy.state = successor->state->clone();
+    copy.transition = successor->transition;
+    copy.condition = successor->condition;
+    return next->put(&copy);
+}
+
+/// One state of a closed cycle: the transition into it, its condition, the state (not owned)
+/// and the valuations from which the rest of the cycle leads back round.
+struct RobustDFSStack::CycleEntry
+{
+    EdgeTuple transition;
+    Expression* condition;
+    SymbolicState* state;
+    bool urgent;
+    dbm::fed_t zone;
+};
+
+RobustDFSStack::RobustDFSStack(storage::PassedList* passed, pipeline::Sink<Successor>* enlarged,
+                               FilterConfiguration& configuration)
+    : passed(passed), enlarged(enlarged)
+{
+    using Stage = pipeline::Filter<Successor, Successor>;
+    successorFilter = addMember<Stage>(members, configuration, successorFilterName);
+    delayFilter = addMember<Stage>(members, configuration, delayFilterName);
+    extrapolationFilter = addMember<Stage>(members, configuration, extrapolationFilterName);
+    end = addNew<DummySink>(members);
+}
+
+RobustDFSStack::~RobustDFSStack() { discard(); }
+
+void RobustDFSStack::init()
+{
+    members.init();
+    if (successorFilter == nullptr) throw Bug("The robust search needs a successor component");
+    connectChain({successorFilter, delayFilter, extrapolationFilter})->connect(end);
+}
+
+void RobustDFSStack::setProperty(const char* key, void* value)
+{
+    members.setProperty(key, value);
+    if (key == pipeline::systemKey) system = pipeline::systemKey.unwrap(value);
+}
+
+SymbolicState* RobustDFSStack::top() const { return path == nullptr ? nullptr : path->successor.state; }
+
+void RobustDFSStack::unlink(Node* node)
+{
+    path = node->below;
+    table.remove(node);
+    node->successor.condition.reset();
+    delete node;
+}
+
+void RobustDFSStack::pop()
+{
+    Node* node = path;
+    SymbolicState* state = node->successor.state;
+    unlink(node);
+    try {
+        passed->add(state);
+    } catch (...) {
+        state->release();
+        throw;
+    }
+    state->release();
+}
+
+void RobustDFSStack::popAll()
+{
+    while (path != nullptr) pop();
+}
+
+void RobustDFSStack::discard()
+{
+    while (path != nullptr) {
+        SymbolicState* state = path->successor.state;
+        unlink(path);
+        state->release();
+    }
+}
+
+bool RobustDFSStack::put(Successor* successor)
+{
+    SymbolicState* state = successor->state;
+    const uint32_t hash = discreteHash(*state);
+    for (IntrusiveHashTable::Element* at = table.getBucket(hash); at != nullptr; at = at->next) {
+        Node* node = static_cast<Node*>(at);
+        if (node->hash != hash || !state->equalDiscrete(*node->successor.state) ||
+            !state->zone.isSubsetEq(node->successor.state->zone)) {
+            continue;
+        }
+        bool grows = false;
+        try {
+            grows = enlargeByCycle(node, successor);
+        } catch (...) {
+            state->release();
+            throw;
+        }
+        if (grows) {
+            enlarged->put(successor);
+        } else {
+            state->release();
+        }
+        return true;
+    }
+    Node* node = new Node();
+    node->hash = hash;
+    node->next = nullptr;
+    node->successor.state = state;
+    // The producer's transition buffer is reused for its next successor; the path keeps it longer.
+    node->successor.transition = EdgeTupleTable::intern(successor->transition);
+    node->successor.condition = successor->condition;
+    node->below = path;
+    path = node;
+    table.insert(node);
+    return next->put(successor);
+}
+
+bool RobustDFSStack::enlargeByCycle(Node* node, Successor* successor)
+{
+    // The path node, ..., top, successor is a cycle through node's discrete state. The list runs
+    // backwards in time: entry 0 is the successor, the last entry the node just above node.
+    std::vector<CycleEntry> cycle;
+    dbm::fed_t zone(successor->state->zone.getDimension());
+    zone.setInit();
+    cycle.push_back({successor->transition, successor->condition.get(), successor->state,
+                     timeIsStopped(*successor->state), zone});
+    for (Node* at = path; at != node; at = at->below) {
+        const CycleEntry& after = cycle.back();
+        if (!after.urgent) zone.down();
+        system->stepBack(at->successor.state, after.transition, zone, after.condition);
+        cycle.push_back({at->successor.transition, at->successor.condition.get(), at->successor.state,
+                         timeIsStopped(*at->successor.state), zone});
+    }
+
+    // Backward rounds: shrink every entry to what leads round the cycle again, until a round
+    // leaves some entry unchanged; its valuations can go round for ever.
+    for (bool stable = false; !stable;) {
+        const CycleEntry* previous = &cycle.back();
+        for (CycleEntry& current : cycle) {
+            dbm::fed_t back = previous->zone;
+            if (!previous->urgent) back.down();
+            system->stepBack(current.state, previous->transition, back, previous->condition);
+            if (!stable && current.zone.isSubsetEq(back)) stable = true;
+            current.zone.intersectWith(back);
+            if (current.zone.isEmpty()) return false;
+            previous = &current;
+        }
+    }
+
+    // Forward replay from node's state: each entry's zone becomes the image of the one before
+    // it, until an entry is covered by its new image.
+    size_t from = 0;
+    size_t to = cycle.size() - 1;
+    for (;;) {
+        Successor step;
+        step.state = cycle[from].state->cloneDiscrete();
+        step.state->zone = cycle[from].zone;
+        step.transition = cycle[to].transition;
+        if (!successorFilter->put(&step)) return false;
+        const bool stable = cycle[to].zone.isSubsetEq(step.state->zone);
+        cycle[to].zone = step.state->zone;
+        step.state->release();
+        if (stable) break;
+        from = to;
+        to = to == 0 ? cycle.size() - 1 : to - 1;
+    }
+
+    if (!successor->state->zone.intersects(cycle.front().zone)) return false;
+    successor->state->zone.unionWith(cycle.front().zone);
+    return true;
+}
+
+RobustReachabilityChecker::RobustReachabilityChecker(FilterConfiguration& configuration)
+{
+    using Stage = pipeline::Filter<Successor, Successor>;
+    passed = addMember<storage::PassedList>(members, configuration, passedListName);
+    successorFilter = addMember<Stage>(members, configuration, successorFilterName);
+    traceStoreFilter = addMember<Stage>(members, configuration, tracestoreFilterName);
+    transitionFilter =
+        addMember<pipeline::Filter<SymbolicState, Successor>>(members, configuration, transitionFilterName);
+    delayFilter = addMember<Stage>(members, configuration, delayFilterName);
+    queryFilter = addMember<Stage>(members, configuration, queryFilterName);
+    extrapolationFilter = addMember<Stage>(members, configuration, extrapolationFilterName);
+    toState = addNew<SuccessorToSymbolicStateFilter>(members);
+    pending = addNew<WaitingStack>(members);
+    enlarged = addNew<WaitingStack>(members);
+    robustStack = new RobustDFSStack(passed, enlarged, configuration);
+    members.add(robustStack);
+    fanOut = addNew<pipeline::While<Successor>>(members);
+    duplicator = addNew<StateDuplicator>(members);
+}
+
+void RobustReachabilityChecker::setProperty(const char* key, void* value)
+{
+    if (key == pipeline::stopKey) stop = true;
+    if (key == pipeline::traceStoreKey) tracing = value != nullptr;
+    members.setProperty(key, value);
+}
+
+void RobustReachabilityChecker::init()
+{
+    if (successorFilter == nullptr) throw Bug("The robust search needs a successor component");
+    if (passed == nullptr) throw Bug("The robust search needs a passed list");
+    if (delayFilter == nullptr) throw Bug("The robust search needs a delay component");
+    if (transitionFilter == nullptr) throw Bug("The robust search needs a transition component");
+    connectChain({successorFilter, tracing ? traceStoreFilter : nullptr, delayFilter, extrapolationFilter,
+                  passed, robustStack})
+        ->connect(fanOut);
+    fanOut->connect(toState);
+    fanOut->connect(duplicator);
+    toState->connect(transitionFilter);
+    transitionFilter->connect(pending);
+    if (queryFilter != nullptr) {
+        duplicator->connect(queryFilter);
+        queryFilter->connect(next);
+    } else {
+        duplicator->connect(next);
+    }
+    members.init();
+}
+
+void RobustReachabilityChecker::runDepthFirstPhase()
+{
+    Successor item;
+    while (!stop && pending->get(&item)) {
+        while (robustStack->top() != nullptr && robustStack->top() != item.state) robustStack->pop();
+        if (robustStack->top() == nullptr) throw Bug("The robust search lost the source of a transition");
+        item.state = item.state->clone();
+        successorFilter->put(&item);
+    }
+    robustStack->popAll();
+}
+
+bool RobustReachabilityChecker::put(Successor* initial)
+{
+    stop = false;
+    try {
+        delayFilter->put(initial);
+        runDepthFirstPhase();
+        Successor item;
+        while (!stop && enlarged->get(&item)) {
+            passed->put(&item);
+            item.condition.reset();
+            runDepthFirstPhase();
+        }
+    } catch (...) {
+        robustStack->discard();
+        pending->clear();
+        clearEnlarged();
+        throw;
+    }
+    robustStack->discard();
+    pending->clear();
+    clearEnlarged();
+    return true;
+}
+
+void RobustReachabilityChecker::clearEnlarged()
+{
+    Successor item;
+    while (enlarged->get(&item)) item.state->release();
+}
+
+void RobustReachabilityChecker::finish()
+{
+    robustStack->discard();
+    pending->clear();
+    clearEnlarged();
+    if (passed != nullptr) passed->clear();
+}
+
+RobustReachabilityChecker* newRobustReachabilityChecker(FilterConfiguration* configuration)
+{
+    return new RobustReachabilityChecker(*configuration);
+}
+
+bool traceReplays(FilterConfiguration* configuration, SymbolicState* initial, const Counted<Trace>& trace,
+                  const Counted<Expression>& target)
+{
+    try {
+        return makeTracePath(configuration, initial, trace, target).get() != nullptr;
+    } catch (const RuntimeException&) {
+        return false;
+    }
+}
+
+RobustVerdict searchRobustly(FilterConfiguration& configuration, System& system, TraceStore* traceStore,
+                             AbstractJob* job, const Counted<Expression>& e, pipeline::CostFunction cost,
+                             const std::function<void(pipeline::Connectable*)>& setUp)
+{
+    using pipeline::sendProperty;
+    std::unique_ptr<RobustReachabilityChecker> checker(newRobustReachabilityChecker(&configuration));
+    StopSink sink(checker.get(), cost);
+    if (storage::DefaultStatisticsCollector* statistics = job->getStatistics())
+        sendProperty(*checker, pipeline::statisticsKey,
+                     static_cast<storage::StatisticsCollector*>(statistics));
+    setUp(checker.get());
+    checker->connect(&sink);
+    sendProperty(*checker, pipeline::jobKey, job);
+    sendProperty(*checker, pipeline::expressionKey, e.get());
+    checker->init();
+
+    Successor initial;
+    try {
+        SymbolicState* start = system.makeInitialState();
+        start->traceId = -1;
+        if (traceStore != nullptr) {
+            try {
+                start->traceId = traceStore->append(emptyEdgeTuple, -1);
+            } catch (...) {
+                start->release();
+                throw;
+            }
+        }
+        initial.state = start;
+        checker->put(&initial);
+    } catch (...) {
+        initial.condition.reset();
+        checker->finish();
+        throw;
+    }
+    checker->finish();
+
+    RobustVerdict verdict;
+    const SymbolicState* goal = sink.getState();
+    if (goal == nullptr) return verdict;
+    verdict.found = true;
+    if (traceStore == nullptr) return verdict;
+    // A state reached through an enlarged zone may lie on no run of the model: its trace is
+    // given only when it replays exactly. The verdict stands either way.
+    SymbolicState* start = system.makeInitialState();
+    try {
+        if (traceReplays(&configuration, start, traceStore->getTrace(goal->traceId), e))
+            verdict.traceFrom = goal->traceId;
+    } catch (...) {
+        start->release();
+        throw;
+    }
+    start->release();
+    return verdict;
+}
