@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <exception>
 #include <iosfwd>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -59,5 +61,24 @@ void writeErrorReply(std::ostream& out, const std::string& message);
 
 /// Writes each diagnostic as label, path, "startLine startColumn endLine endColumn" and message.
 void writeErrorList(std::ostream& out, const char* label, const std::vector<VELK::error_t>& list);
+
+/// Runs action. An exception that a client's model, query or options can cause becomes a
+/// ProtocolError with its message, answered while the server goes on; protocol errors, exhausted
+/// memory and internal faults (logic errors such as Bug) pass unchanged.
+template <typename Action>
+void answerClientFaults(Action action)
+{
+    try {
+        action();
+    } catch (const ProtocolError&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::logic_error&) {
+        throw;
+    } catch (const std::exception& error) {
+        throw ProtocolError("%s", error.what());
+    }
+}
 
 #endif

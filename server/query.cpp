@@ -30,23 +30,6 @@ void writeTransition(std::ostream& out, EdgeTuple transition)
     out << "\n.\n";
 }
 
-/// Runs the job; errors a model or a query can cause in a search become protocol errors.
-void runJob(ModelChecker& checker, Job& job)
-{
-    try {
-        checker.run(&job);
-    } catch (const ProtocolError&) {
-        throw;
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::logic_error&) {
-        throw;
-    } catch (const std::exception& error) {
-        // E.g. a SystemException for an option the checker cannot serve, or a RuntimeException of
-        // the model's byte code: the client's fault, answered, and the server goes on.
-        throw ProtocolError("%s", error.what());
-    }
-}
 }  // namespace
 
 void Server::modelCheck()
@@ -71,7 +54,9 @@ void Server::modelCheck()
         job->sampleResources();
         job->printProgress();
     }
-    runJob(*checker, *job);
+    // E.g. a SystemException for an option the checker cannot serve, or a RuntimeException of the
+    // model's byte code: the client's fault, answered, and the server goes on.
+    answerClientFaults([&] { checker->run(job.get()); });
     if (options.progress) {
         job->sampleResources();
         job->printProgress();

@@ -87,17 +87,9 @@ void Server::ensureModelChecker()
 {
     if (checker) return;
     if (!model) throw ProtocolError("No system received");
-    try {
-        checker = Counted<ModelChecker>(new ModelChecker(model.get(), options));
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::logic_error&) {
-        throw;
-    } catch (const std::exception& error) {
-        // The option checks refuse combinations such as a fastest trace on a model with clock
-        // differences: the client's choice, answered; the model stays for other options.
-        throw ProtocolError("%s", error.what());
-    }
+    // The option checks refuse combinations such as a fastest trace on a model with clock
+    // differences: the client's choice, answered; the model stays for other options.
+    answerClientFaults([&] { checker = Counted<ModelChecker>(new ModelChecker(model.get(), options)); });
 }
 
 void Server::dropModelChecker() { checker = Counted<ModelChecker>(); }
