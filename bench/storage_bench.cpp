@@ -1,6 +1,7 @@
 // Storages of integer vectors and zones: vector save and load (plain and compressed), zone save
-// with the bytes each stored zone takes, and relation tests against cached and evicted zones
-// next to the zone library's raw relation, at dimensions 3, 10 and 30.
+// with the bytes each stored zone takes, relation tests against cached and evicted zones next to
+// the zone library's raw relation, and the zone work of the state store's walks over the zones of
+// one discrete state: exact-merge tests, cache hit rates and relations that mostly differ.
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -236,5 +237,128 @@ void BM_ZoneRelationEvicted(benchmark::State& run)
 BENCHMARK(BM_ZoneRelationEvicted)
     ->ArgNames({"type", "dim"})
     ->ArgsProduct({{fullZones16, minimalZones16}, {3, 10, 30}});
+
+// ---- Walks over the zones of one discrete state ---------------------------------------------
+
+// The zones of one discrete state: search zones, and for every fourth one its two halves cut at
+// an upper bound of clock 1, which merge back exactly.
+std::vector<dbm::dbm_t> discreteStateZones(size_t count, cindex_t dim)
+{
+    std::vector<dbm::dbm_t> zones;
+    for (const dbm::dbm_t& zone : searchZones(count, dim)) {
+        if (zones.size() >= count) break;
+        if (zones.size() % 4 != 0 || zones.size() + 2 > count) {
+            zones.push_back(zone);
+            continue;
+        }
+        const int32_t cut = dbm::rawToBound(zone(1, 0)) / 2;
+        dbm::dbm_t low(zone);
+        dbm::dbm_t high(zone);
+        if (low.constrain(1, 0, dbm::rawWeak(cut)) && high.constrain(0, 1, dbm::rawWeak(-cut))) {
+            zones.push_back(low);
+            zones.push_back(high);
+        } else {
+            zones.push_back(zone);
+        }
+    }
+    return zones;
+}
+
+// A storage of the type holding the zones; handles in the order of the zones.
+storage::DBMStorage* storeZones(int type, const std::vector<dbm::dbm_t>& zones,
+                                std::vector<storage::Handle>& handles)
+{
+    auto* made =
+        static_cast<storage::DBMStorage*>(storage::newZoneStorage(new base::DataAllocator(), 0, type));
+    for (const auto& zone : zones) handles.push_back(made->save(zone, hashOf(zone)));
+    return made;
+}
+
+// The exact-merge test of the store's merge walk: each waiting zone against every other zone of
+// its discrete state, 64 zones (held by the cache), about one candidate in fifty merging.
+void BM_MergeCandidates(benchmark::State& run)
+{
+    const int type = static_cast<int>(run.range(0));
+    const cindex_t dim = static_cast<cindex_t>(run.range(1));
+    const auto zones = discreteStateZones(64, dim);
+    std::vector<storage::Handle> handles;
+    Held<storage::DBMStorage> storage(storeZones(type, zones, handles));
+    size_t i = 0;
+    size_t j = 0;
+    int64_t tests = 0;
+    int64_t merges = 0;
+    dbm::dbm_t zone;
+    for (auto _ : run) {
+        if (++j == zones.size()) {
+            j = 0;
+            i = (i + 1) % zones.size();
+        }
+        if (i == j) continue;
+        zone = zones[i];
+        ++tests;
+        merges += storage->mergeIfExact(zone, handles[j]);
+    }
+    run.counters["merged"] = benchmark::Counter(static_cast<double>(merges) / static_cast<double>(tests));
+}
+BENCHMARK(BM_MergeCandidates)
+    ->ArgNames({"type", "dim"})
+    ->ArgsProduct({{fullZones16, minimalZones16}, {10, 38}});
+
+// A coverage walk: one new zone related to every zone of its discrete state in chain order, as
+// many zones as a discrete state of FDDI 12 (461, 37 clocks) or of a Fischer 7 liveness search
+// (1700, 7 clocks) holds. hits is the share of relation tests whose stored zone was unpacked.
+void BM_CoverageWalk(benchmark::State& run)
+{
+    const int type = static_cast<int>(run.range(0));
+    const cindex_t dim = static_cast<cindex_t>(run.range(1));
+    const auto zones = discreteStateZones(static_cast<size_t>(run.range(2)), dim);
+    std::vector<storage::Handle> handles;
+    Held<storage::DBMStorage> storage(storeZones(type, zones, handles));
+    size_t next = 0;
+    int64_t hits = 0;
+    int64_t tests = 0;
+    for (auto _ : run) {
+        const dbm::dbm_t& zone = zones[next++ % zones.size()];
+        for (storage::Handle h : handles) {
+            hits += storage->isCached(h);
+            benchmark::DoNotOptimize(storage->relation(zone, h));
+        }
+        tests += static_cast<int64_t>(handles.size());
+    }
+    run.counters["hits"] = benchmark::Counter(static_cast<double>(hits) / static_cast<double>(tests));
+    run.SetItemsProcessed(tests);
+}
+BENCHMARK(BM_CoverageWalk)
+    ->ArgNames({"type", "dim", "zones"})
+    ->ArgsProduct({{fullZones16, minimalZones16}, {38}, {461}})
+    ->ArgsProduct({{fullZones16, minimalZones16}, {8}, {1700}});
+
+// Relation tests that mostly answer Different, as in a walk over the other zones of a discrete
+// state: against 64 cached zones, and against 65536 zones in turn so that nearly every test
+// meets an encoded zone.
+void BM_RelationOfOtherZones(benchmark::State& run)
+{
+    const int type = static_cast<int>(run.range(0));
+    const cindex_t dim = static_cast<cindex_t>(run.range(1));
+    const size_t count = run.range(2) != 0 ? 64 : 65536;
+    const auto zones = searchZones(count, dim);
+    std::vector<storage::Handle> handles;
+    Held<storage::DBMStorage> storage(storeZones(type, zones, handles));
+    size_t k = 0;
+    int64_t different = 0;
+    int64_t tests = 0;
+    for (auto _ : run) {
+        const size_t stored = (k * 2053) % count;
+        const size_t probe = (k * 2053 + 1 + k % 7) % count;
+        ++k;
+        different += storage->relation(zones[probe], handles[stored]) == dbm::Different;
+        ++tests;
+    }
+    run.counters["different"] =
+        benchmark::Counter(static_cast<double>(different) / static_cast<double>(tests));
+}
+BENCHMARK(BM_RelationOfOtherZones)
+    ->ArgNames({"type", "dim", "cached"})
+    ->ArgsProduct({{fullZones16, minimalZones16}, {10, 38}, {1, 0}});
 
 }  // namespace

@@ -138,19 +138,23 @@ dbm::Relation copyQuickRelation(const raw_t* dbm, cindex_t dim, const uint32_t* 
     return copyRelation<Is16>(dbm, dim, encoded + 1, exact);
 }
 
-// Inclusion of dbm in the graph-form zone from its stored constraints; decided is set when dbm
-// is strictly tighter somewhere, which rules out Equal and Superset.
+// Relation of dbm to the graph-form zone from its stored constraints, which are entries of the
+// stored zone's closed DBM: dbm is included unless some constraint is tighter than dbm's entry,
+// and a constraint looser than dbm's entry rules out Equal and Superset. decided is set when
+// that settles the exact relation: Subset (included, looser somewhere) or Different (both).
 template <bool Is16, bool Couples>
-dbm::Relation graphQuickRelation(const raw_t* dbm, cindex_t, const uint32_t* encoded, bool, bool& decided)
+dbm::Relation graphQuickRelation(const raw_t* dbm, cindex_t, const uint32_t* encoded, bool exact,
+                                 bool& decided)
 {
-    bool tighter = false;
-    const bool included = forEachConstraint<Is16, Couples>(GraphView(encoded), [&](size_t pos, raw_t v) {
-        if (v < dbm[pos]) return false;
-        tighter = tighter || dbm[pos] < v;
-        return true;
+    bool storedTighter = false;
+    bool storedLooser = false;
+    forEachConstraint<Is16, Couples>(GraphView(encoded), [&](size_t pos, raw_t v) {
+        storedTighter = storedTighter || v < dbm[pos];
+        storedLooser = storedLooser || dbm[pos] < v;
+        return !storedTighter || (exact && !storedLooser);
     });
-    decided = tighter;
-    return included ? dbm::Subset : dbm::Different;
+    decided = storedLooser;
+    return storedTighter ? dbm::Different : dbm::Subset;
 }
 
 dbm::Relation invalidRelation(const raw_t*, cindex_t, const uint32_t*, bool, bool&)

@@ -4,6 +4,7 @@
 #include "dbm/dbm.h"
 #include "dbm/encoded.h"
 #include "dbm/fed.h"
+#include "dbm/zone_pair.h"
 #include "runtime/exceptions.h"
 #include "storage/word_copy.h"
 
@@ -56,26 +57,6 @@ bool mayMergeExactly(const raw_t* a, const raw_t* b, cindex_t dim)
         }
     }
     return sharesFace;
-}
-
-// True when hull lies in own and stored together. hull minus own is the union, over the bounds
-// of own tighter than the hull's, of hull cut by the negated bound; every such piece must lie in
-// stored. Testing piece by piece stops at the first piece outside, and needs neither the
-// minimal graph nor the federation that a whole subtraction builds (most merges fail early).
-bool hullCoveredByPair(const raw_t* hull, const raw_t* own, const raw_t* stored, cindex_t dim, raw_t* piece)
-{
-    const size_t words = size_t{dim} * dim;
-    for (cindex_t i = 0; i < dim; ++i) {
-        for (cindex_t j = 0; j < dim; ++j) {
-            const raw_t bound = own[size_t{i} * dim + j];
-            if (i == j || bound >= hull[size_t{i} * dim + j]) continue;
-            std::copy(hull, hull + words, piece);
-            // Not (x_i - x_j < or <= c) is x_j - x_i <= or < -c, whose raw form is 1 - bound.
-            if (!dbm_constrain(piece, dim, j, i, 1 - bound)) continue;
-            if (!dbm_isSubsetEq(piece, stored, dim)) return false;
-        }
-    }
-    return true;
 }
 
 }  // namespace
@@ -207,7 +188,7 @@ dbm::Relation DBMStorage::relation(const dbm::dbm_t& zone, Handle handle)
     cindex_t cachedDim = 0;
     if (const raw_t* cached = cache.find(handle, cachedDim)) {
         if (cachedDim != dim) return dbm::Different;
-        if (exact) return dbm_relation(matrix, cached, dim);
+        if (exact) return dbm_relationBoundsFirst(matrix, cached, dim);
         return dbm_isSubsetEq(matrix, cached, dim) ? dbm::Subset : dbm::Different;
     }
     if (!exact) return dbm_relationWithEncoded(matrix, dim, encoded(handle), nullptr);
@@ -227,12 +208,10 @@ bool DBMStorage::mergeIfExact(dbm::dbm_t& zone, Handle handle)
     if (dimension(handle) != dim) return false;
     const raw_t* stored = unpacked(handle, dim);
     const raw_t* own = zone.getMatrix();
-    if (!mayMergeExactly(own, stored, dim)) return false;
-    dbm::dbm_t hull(zone);
-    hull.convexUnionRaw(stored);
-    if (piece.size() < size_t{dim} * dim) piece.resize(size_t{dim} * dim);
-    if (!hullCoveredByPair(hull.getMatrix(), own, stored, dim, piece.data())) return false;
-    zone = hull;
+    // The exactness test fails early for nearly every candidate; the face filter, which alone
+    // rarely refuses, runs only behind it.
+    if (!dbm_isConvexUnionExact(own, stored, dim) || !mayMergeExactly(own, stored, dim)) return false;
+    zone.convexUnionRaw(stored);
     return true;
 }
 

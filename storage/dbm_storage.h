@@ -42,8 +42,12 @@ public:
     void convexUnion(dbm::dbm_t& zone, Handle handle) override;
     cindex_t dimension(Handle handle) const override;
 
+    /// Drops the stored zone's full DBM from the cache; its next use decodes it.
+    void dropCached(Handle handle) { cache.forget(handle); }
     /// True when the stored zone's full DBM is in the cache.
     bool isCached(Handle handle) const { return cache.holds(handle); }
+    /// The cache of unpacked zones, for its size and hit figures.
+    const ZoneCache& zoneCache() const { return cache; }
     /// Dimension of the scratch DBM.
     cindex_t scratchDimension() const { return scratchDim; }
 
@@ -71,8 +75,6 @@ private:
     bool exact = true;
     cindex_t scratchDim = initialScratchDimension;
     std::vector<raw_t> scratch;
-    /// One piece of a hull minus a zone, for the exact-merge test; only grows.
-    std::vector<raw_t> piece;
     ZoneCache cache;
 };
 

@@ -1,4 +1,4 @@
-// The cache of unpacked zones: the full DBMs of recently used stored zones, one per slot.
+// The cache of unpacked zones: the full DBMs of recently used stored zones, four per set.
 #ifndef QUORVA_STORAGE_ZONE_CACHE_H
 #define QUORVA_STORAGE_ZONE_CACHE_H
 
@@ -6,46 +6,86 @@
 #include "storage/handle.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace storage {
 
-/// A direct-mapped cache of closed DBMs of stored zones: the slot of a handle is
-/// handle % slotCount, and a slot holds at most one zone, as a block {handle, dimension,
-/// dimension^2 raw bounds}. A new zone replaces the slot's old one (reusing the block when
-/// the dimension is the same). Handle 0 is never cached.
+/// A four-way set-associative cache of closed DBMs of stored zones, least recently used out.
+/// The set of a handle is chosen by a multiplicative hash of it; each way holds at most one
+/// zone as a block {handle, dimension, dimension^2 raw bounds}, reused when a new zone of the
+/// same dimension replaces it. The number of sets is fixed at the first put, from that zone's
+/// dimension and a memory budget, so that the zones of one discrete state (hundreds, in the
+/// thousands for liveness) stay unpacked while the store walks and merges them. Handle 0 is
+/// never cached.
 class ZoneCache
 {
 public:
-    static constexpr uint32_t slotCount = 373;
+    static constexpr uint32_t ways = 4;
+    /// Bounds of the number of sets, powers of two.
+    static constexpr uint32_t minSets = 128;
+    static constexpr uint32_t maxSets = 4096;
+    /// Bytes of unpacked zones the cache may hold when full.
+    static constexpr size_t byteBudget = size_t{16} << 20;
 
-    ZoneCache();
+    ZoneCache() = default;
     ZoneCache(const ZoneCache&) = delete;
     ZoneCache& operator=(const ZoneCache&) = delete;
     ~ZoneCache();
 
-    /// The cached matrix of handle and its dimension; null when the slot holds another zone.
-    const raw_t* find(Handle handle, cindex_t& dim) const
+    /// The cached matrix of handle and its dimension; null when it is not cached.
+    const raw_t* find(Handle handle, cindex_t& dim)
     {
-        const uint32_t* block = slots[handle % slotCount];
-        if (block == nullptr || block[0] != handle) return nullptr;
+        const uint32_t way = wayOf(handle);
+        if (way == noWay) {
+            ++misses;
+            return nullptr;
+        }
+        ++hits;
+        stamps[way] = ++clock;
+        const uint32_t* block = blocks[way];
         dim = block[1];
         return reinterpret_cast<const raw_t*>(block + 2);
     }
-    /// Puts a copy of the matrix of dimension dim into the handle's slot.
+    /// Puts a copy of the matrix of dimension dim into the cache as the handle's zone.
     void put(Handle handle, const raw_t* matrix, cindex_t dim);
-    /// Frees the handle's slot when it holds this handle.
+    /// Drops the handle's zone when it is cached.
     void forget(Handle handle);
-    /// Frees every slot.
+    /// Drops every zone.
     void clear();
-    /// True when the handle's zone is cached.
-    bool holds(Handle handle) const
-    {
-        cindex_t dim = 0;
-        return find(handle, dim) != nullptr;
-    }
+    /// True when the handle's zone is cached (counts neither hit nor miss).
+    bool holds(Handle handle) const { return wayOf(handle) != noWay; }
+
+    /// Number of zones the cache can hold (0 before the first put).
+    uint32_t capacity() const { return static_cast<uint32_t>(tags.size()); }
+    /// Lookups by find that found their zone, and that did not.
+    uint64_t hitCount() const { return hits; }
+    uint64_t missCount() const { return misses; }
 
 private:
-    uint32_t* slots[slotCount];
+    static constexpr uint32_t noWay = 0xffffffff;
+
+    uint32_t setOf(Handle handle) const { return (handle * 0x9e3779b1u) >> setShift; }
+    /// Index of the way holding handle, or noWay.
+    uint32_t wayOf(Handle handle) const
+    {
+        if (tags.empty() || handle == 0) return noWay;
+        const uint32_t first = setOf(handle) * ways;
+        for (uint32_t w = first; w < first + ways; ++w)
+            if (tags[w] == handle) return w;
+        return noWay;
+    }
+    /// Sizes the sets for zones of dimension dim.
+    void allocateSets(cindex_t dim);
+    /// The way a new zone of the handle's set takes: a free one, else the least recently used.
+    uint32_t victimFor(Handle handle) const;
+
+    std::vector<Handle> tags;       // handle per way, 0 when free
+    std::vector<uint32_t> stamps;   // last use per way
+    std::vector<uint32_t*> blocks;  // block per way, kept when freed for reuse
+    uint32_t setShift = 32;
+    uint32_t clock = 0;
+    uint64_t hits = 0;
+    uint64_t misses = 0;
 };
 
 }  // namespace storage

@@ -282,19 +282,20 @@ TEST(EncodedZone, ComparisonsAgreeWithTheDecodedZone)
 }
 
 // Whether comparing a with the stored graph of b settles the relation without decoding: a is
-// strictly tighter at a stored constraint before any stored constraint it violates. Also
-// tells whether a violates one (else a is included in b).
+// strictly tighter at some stored constraint (Subset when it violates none, Different when it
+// violates one). Also tells whether a violates one (else a is included in b).
 std::pair<bool, bool> settledByStoredGraph(const Matrix& a, const Matrix& b, cindex_t dim)
 {
     std::vector<uint32_t> bits((size_t(dim) * dim + 31) / 32);
     dbm_stripZeroLowerBounds(b.data(), dim, bits.data(), dbm_minimalGraph(b.data(), dim, bits.data()));
     bool tighter = false;
+    bool violated = false;
     for (size_t pos = 0; pos < size_t(dim) * dim; ++pos) {
         if (!((bits[pos / 32] >> (pos % 32)) & 1)) continue;
-        if (b[pos] < a[pos]) return {tighter, true};
+        violated = violated || b[pos] < a[pos];
         tighter = tighter || a[pos] < b[pos];
     }
-    return {tighter, false};
+    return {tighter, violated};
 }
 
 // The storage clears the buffer's first word and keeps the buffer as a decoded copy when that

@@ -1,5 +1,6 @@
 // Tests of the state store: components, keys, coverage, merging, retrieval and allocation failures.
 #include "storage/css.h"
+#include "storage/dbm_storage.h"
 #include "storage_test_support.h"
 
 #include "base/hash.h"
@@ -574,6 +575,26 @@ TEST_F(CssTest, AdjacentWaitingZonesMergeAndAMergedZoneIsThenRelated)
     store->setWaiting(equal, nullptr);
     EXPECT_EQ(entriesOf(s), std::vector<Entry*>{equal});
     EXPECT_EQ(store->entryCount(waiting), 1u);
+}
+
+// Becoming waiting costs no zone work while the key has no other waiting zone of the component:
+// neither the entry's own zone nor a passed one of the key is loaded.
+TEST_F(CssTest, AWaitingEntryAloneInItsKeyLoadsNoZone)
+{
+    const int passed = store->newComponent();
+    const int waiting = store->newComponent();
+    SymbolicState* s = model.state({0, 0, 0}, {1, 1}, 0, dbm::fed_t(dimension));
+    insert(s, xInterval(1, 2), passed);
+    Entry* other = insert(s, xInterval(3, 4), waiting);
+    store->setComponent(other, passed);
+    const auto& cache = dynamic_cast<const storage::DBMStorage&>(store->zoneStorage()).zoneCache();
+    const uint64_t lookups = cache.hitCount() + cache.missCount();
+
+    Entry* entry = insert(s, xInterval(0, 1), waiting);
+    store->setWaiting(entry, nullptr);
+    EXPECT_EQ(cache.hitCount() + cache.missCount(), lookups);
+    EXPECT_EQ(store->entryCount(waiting), 1u);
+    EXPECT_FALSE(entry->isMerged());
 }
 
 TEST_F(CssTest, MergingRestartsTheScanSoTheGrownZoneMeetsEntriesPassedOver)

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -38,20 +39,16 @@ protected:
 
     Handle save(const dbm::dbm_t& zone) { return storage->save(zone, hashOf(zone)); }
 
-    // Saves distinct filler zones until the zone of h has left the cache.
+    // Drops the zone of h from the cache, so that the next use decodes it.
     void evict(Handle h)
     {
-        for (int k = 0; storage->isCached(h); ++k) {
-            ASSERT_LT(k, 5000) << "the cache slot never changed hands";
-            dbm::dbm_t filler = box(storage->dimension(h), 0, 100000 + fillers++);
-            save(filler);
-        }
+        storage->dropCached(h);
+        ASSERT_FALSE(storage->isCached(h));
     }
 
     void setExact(bool flag) { storage->setProperty(base::exactRelationKey, &flag); }
 
     Held<DBMStorage> storage;
-    int fillers = 0;
 };
 
 std::string typeParamName(const testing::TestParamInfo<int>& info) { return typeName(info.param); }
@@ -317,11 +314,7 @@ TEST_P(MergeIfExact, MergesExactlyWhenTheUnionIsConvex)
     const Handle h = storage->save(c.stored, hashOf(c.stored));
     for (bool cached : {true, false}) {
         SCOPED_TRACE(cached ? "cached" : "evicted");
-        for (int k = 0; !cached && storage->isCached(h); ++k) {
-            ASSERT_LT(k, 5000);
-            const dbm::dbm_t filler = box(c.stored.getDimension(), 0, 1000 + k);
-            storage->save(filler, hashOf(filler));
-        }
+        if (!cached) storage->dropCached(h);
         dbm::dbm_t zone(c.zone);
         EXPECT_EQ(storage->mergeIfExact(zone, h), c.merges);
         EXPECT_TRUE(zone.equals(c.merges ? c.result : c.zone));
@@ -377,6 +370,68 @@ TEST_P(ZoneStorageTypes, MergedZonesAreExactlyTheUnion)
         }
     }
     EXPECT_GT(merged, 50);
+}
+
+// The merge decision against its definition, computed with the zone library's federations:
+// the zones meet in every two-clock projection (touching counts), share a pair of opposite
+// bounds somewhere (or have one clock), and the hull minus the zone lies in the stored zone.
+bool mergeByDefinition(const dbm::dbm_t& a, const dbm::dbm_t& b)
+{
+    const cindex_t dim = a.getDimension();
+    bool sharesFace = dim <= 2;
+    for (cindex_t i = 1; i < dim; ++i)
+        for (cindex_t j = 0; j < i; ++j) {
+            for (const auto& [x, y] : {std::pair(a, b), std::pair(b, a)}) {
+                const raw_t up = x(i, j);
+                const raw_t down = y(j, i);
+                if (up != dbm::rawInfinity && down != dbm::rawInfinity &&
+                    int64_t{up} + down - (up & down & 1) <= 0)
+                    return false;
+            }
+            sharesFace = sharesFace || (a(i, j) == b(i, j) && a(j, i) == b(j, i));
+        }
+    if (!sharesFace) return false;
+    dbm::dbm_t hull(a);
+    hull.convexUnionRaw(b.getMatrix());
+    dbm::fed_t rest(hull);
+    rest.subtractRaw(a.getMatrix());
+    return rest.isSubsetEqRaw(b.getMatrix(), dim);
+}
+
+// Random pairs, many of them halves of one zone cut along a bound or a clock difference,
+// touching, overlapping or apart: the storage merges exactly when the definition says so,
+// from the cache and from the encoded zone.
+TEST_P(ZoneStorageTypes, MergeDecisionFollowsItsDefinition)
+{
+    storagetest::ZoneGenerator generator(977 + GetParam(), 8);
+    int merges = 0;
+    for (int round = 0; round < 400; ++round) {
+        const cindex_t dim = 2 + round % 5;
+        const dbm::dbm_t whole = generator.zone(dim);
+        dbm::dbm_t a = whole;
+        dbm::dbm_t b = round % 4 == 3 ? generator.zone(dim) : whole;
+        if (round % 4 != 3) {
+            const cindex_t i = static_cast<cindex_t>(generator.uniform(0, dim - 1));
+            const cindex_t j = (i + 1 + static_cast<cindex_t>(generator.uniform(0, dim - 2))) % dim;
+            const int32_t c = generator.uniform(-4, 8);
+            const int32_t overlap = generator.uniform(-1, 1);
+            if (!a.constrain(i, j, dbm::rawWeak(c)) || !b.constrain(j, i, dbm::rawWeak(-(c + overlap))))
+                continue;
+        }
+        const bool expected = mergeByDefinition(a, b);
+        const Handle h = save(b);
+        for (bool cached : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "round " << round << (cached ? " cached" : " evicted"));
+            if (!cached) evict(h);
+            dbm::dbm_t zone(a);
+            ASSERT_EQ(storage->mergeIfExact(zone, h), expected);
+            dbm::dbm_t hull(a);
+            hull.convexUnionRaw(b.getMatrix());
+            EXPECT_TRUE(zone.equals(expected ? hull : a));
+        }
+        merges += expected;
+    }
+    EXPECT_GT(merges, 60);
 }
 
 }  // namespace
