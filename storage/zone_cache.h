@@ -11,7 +11,7 @@
 namespace storage {
 
 /// A four-way set-associative cache of closed DBMs of stored zones, least recently used out.
-/// The set of a handle is chosen by a multiplicative hash of it; each way holds at most one
+/// The set of a handle is chosen by a hash of it; each way holds at most one
 /// zone as a block {handle, dimension, dimension^2 raw bounds}, reused when a new zone of the
 /// same dimension replaces it. The number of sets is fixed at the first put, from that zone's
 /// dimension and a memory budget, so that the zones of one discrete state (hundreds, in the
@@ -64,7 +64,18 @@ public:
 private:
     static constexpr uint32_t noWay = 0xffffffff;
 
-    uint32_t setOf(Handle handle) const { return (handle * 0x9e3779b1u) >> setShift; }
+    // Handles of equal-sized records form arithmetic progressions, which a single multiplication
+    // can fold onto few sets; the full 32-bit finaliser of MurmurHash3 spreads them.
+    uint32_t setOf(Handle handle) const
+    {
+        uint32_t h = handle;
+        h ^= h >> 16;
+        h *= 0x85ebca6bu;
+        h ^= h >> 13;
+        h *= 0xc2b2ae35u;
+        h ^= h >> 16;
+        return h >> setShift;
+    }
     /// Index of the way holding handle, or noWay.
     uint32_t wayOf(Handle handle) const
     {
