@@ -197,3 +197,12 @@ void skipReplies(ServerClient& client)
             throw std::runtime_error("no banner: " + client.transcript());
     }
 }
+
+bool startSession(ServerClient& client, const std::string& model, const std::string& optionLines)
+{
+    uploadModel(client, readModel(model));
+    skipReplies(client);
+    if (optionLines.empty()) return true;
+    client.send("setOptions\n" + optionLines + ".\n");
+    return client.line() == "ok" && client.line() == ".";
+}

@@ -65,4 +65,8 @@ void uploadModel(ServerClient& client, const std::string& xml);
 /// Sends "version" and reads every line up to its banner: skips the replies still unread.
 void skipReplies(ServerClient& client);
 
+/// Uploads the model file and skips its reply, then sends the option lines (without the
+/// terminating ".") when there are any; false when they were not answered with "ok" and ".".
+bool startSession(ServerClient& client, const std::string& model, const std::string& optionLines = "");
+
 #endif

@@ -137,11 +137,9 @@ class ApproximateVerdicts : public ::testing::TestWithParam<ApproximateCase>
 TEST_P(ApproximateVerdicts, AnswerMayLetters)
 {
     ServerClient client;
-    uploadModel(client, readModel("loop.xml"));
-    skipReplies(client);
-    client.send("setOptions\nrepresentation " + std::to_string(GetParam().representation) + "\n.\n");
-    EXPECT_EQ(client.line(), "ok");
-    EXPECT_EQ(client.line(), ".");
+    ASSERT_TRUE(startSession(client, "loop.xml",
+                             "representation " + std::to_string(GetParam().representation) + "\n"))
+        << client.transcript();
     client.sendPayload("modelCheck", GetParam().query);
     EXPECT_EQ(client.line(), "ok") << client.transcript();
     EXPECT_EQ(client.line(), GetParam().letter) << client.transcript();
@@ -248,11 +246,7 @@ std::vector<WireState> readTrace(ServerClient& client, int size, std::vector<std
 TEST(Traces, LoopIsReadBackStateByState)
 {
     ServerClient client;
-    uploadModel(client, readModel("loop.xml"));
-    skipReplies(client);
-    client.send("setOptions\ntrace 1\n.\n");
-    EXPECT_EQ(client.line(), "ok");
-    EXPECT_EQ(client.line(), ".");
+    ASSERT_TRUE(startSession(client, "loop.xml", "trace 1\n")) << client.transcript();
     client.sendPayload("modelCheck", "E[] P.A || P.B");
     EXPECT_EQ(client.line(), "ok") << client.transcript();
     EXPECT_EQ(client.line(), "T");
@@ -279,8 +273,7 @@ TEST(Traces, LoopIsReadBackStateByState)
 TEST(Simulation, TransitionWithoutSuccessorIsAGroupTwo)
 {
     ServerClient client;
-    uploadModel(client, readModel("loop.xml"));
-    skipReplies(client);
+    startSession(client, "loop.xml");
     client.send("getInitialState\n");
     ASSERT_EQ(client.line(), "ok");
     const WireState initial = readState(client);
@@ -454,12 +447,7 @@ TEST(Memory, ExhaustionIsAnsweredAndTheServerGoesOn)
 TEST(ClosedOutput, EndsTheSearchingServer)
 {
     ServerClient client;
-    uploadModel(client, readModel("long_count.xml"));
-    skipReplies(client);
-    // Bit-state hashing keeps the memory of the billion states small.
-    client.send("setOptions\nrepresentation 2\n.\n");
-    EXPECT_EQ(client.line(), "ok");
-    EXPECT_EQ(client.line(), ".");
+    startSession(client, "long_count.xml");
     client.sendPayload("modelCheck", "E<> i < 0");
     EXPECT_EQ(client.closeOutputAndWait(20), "signal " + std::to_string(SIGPIPE));
 }
@@ -471,11 +459,7 @@ TEST(DistanceSettings, AreReadUpToTheFirstNonDigit)
     const std::string map =
         ::testing::TempDir() + "quorva-distance-settings-" + std::to_string(getpid()) + ".dot";
     ServerClient client({"QUORVA_DIST_EDGE=3km", "QUORVA_DIST_PROC=many", "QUORVA_DIST_MAP=" + map});
-    uploadModel(client, readModel("counter.xml"));
-    skipReplies(client);
-    client.send("setOptions\norder 6\n.\n");
-    EXPECT_EQ(client.line(), "ok");
-    EXPECT_EQ(client.line(), ".");
+    ASSERT_TRUE(startSession(client, "counter.xml", "order 6\n")) << client.transcript();
     client.sendPayload("modelCheck", "E<> W.Done");
     EXPECT_EQ(client.line(), "ok") << client.transcript();
     EXPECT_EQ(client.line(), "T");
