@@ -346,13 +346,10 @@ void Server::concreteGetInitial()
 
 void Server::concreteGetSuccessor()
 {
-    // The state and transition are read before the system is looked for, so that they never run
-    // as commands when there is none.
-    if (!checker && !model) {
-        if (!skipToTerminator(in)) throw ProtocolError("Protocol violation when receiving state");
-        throw ProtocolError("No system received");
-    }
-    System& system = currentSystem();
+    // Without a usable system the state and transition are consumed before the refusal, so that
+    // they never run as commands.
+    System& system =
+        *skippingPayloadOnFailure([this] { return &currentSystem(); }, [this] { skipToTerminator(in); });
     ClientStep step = readStep(in, system);
     ConcreteState& state = *step.state;
     if (!system.checkInvariants(&state)) throw ProtocolError("State violates invariant");

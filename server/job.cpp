@@ -1,9 +1,11 @@
 // The server's job: one query lent to the model checker, with its progress reports.
 #include "server/job.h"
 
+#include <poll.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -48,12 +50,22 @@ void readMemInfo(MemoryInfo& info, const char* path)
     info.memoryAndSwapFree = info.memoryFree + info.swapFree;
 }
 
-Job::Job(Counted<System> forSystem, const PropertyRecord& record, std::ostream& out)
+bool outputClosed(int fd)
+{
+    if (fd < 0) return false;
+    // A pipe whose reader has gone reports POLLERR, a socket whose peer has gone POLLHUP.
+    pollfd probe{fd, 0, 0};
+    return poll(&probe, 1, 0) == 1 && (probe.revents & (POLLERR | POLLHUP)) != 0;
+}
+
+Job::Job(Counted<System> forSystem, const PropertyRecord& record, std::ostream& out, int outputFd,
+         bool progressLines)
     : system(std::move(forSystem)), line(record.line), number(record.index), type(record.type),
       property(record.expression), query(record.query),
       msPerTick(static_cast<int32_t>(1000 / std::max(1L, sysconf(_SC_CLK_TCK)))),
       pageSize(static_cast<int32_t>(sysconf(_SC_PAGESIZE))),
-      statistics(new storage::DefaultStatisticsCollector()), out(out)
+      statistics(new storage::DefaultStatisticsCollector()), out(out), outputFd(outputFd),
+      progressLines(progressLines)
 {}
 
 void Job::setTraces(const Counted<Trace>& path, const Counted<Trace>& loop)
@@ -66,28 +78,55 @@ void Job::error(const char* message) { throw ProtocolError("%s", message); }
 
 void Job::tick()
 {
-    if (count > threshold) {
-        const float secs = sampleResources();
-        if (secs > 0) {
-            printProgress();
-            mark = now;
-            threshold = static_cast<int32_t>(static_cast<float>(count) / secs);
-        } else {
-            threshold *= 2;
-        }
-        count = 1;
-    } else {
+    if (count <= threshold) {
         ++count;
+        return;
     }
+    // The clock is cheap and /proc is not: the files are read only when a line is due. While the
+    // threshold is 0 this runs for every second state until the first second is over.
+    const float secs = readClock();
+    if (secs > 0) {
+        endIfOutputClosed();
+        if (progressLines) {
+            readResources();
+            printProgress();
+        }
+        mark = now;
+        threshold = static_cast<int32_t>(static_cast<float>(count) / secs);
+    } else {
+        threshold *= 2;
+    }
+    count = 1;
+}
+
+void Job::endIfOutputClosed()
+{
+    if (!outputClosed(outputFd)) return;
+    // A write would raise SIGPIPE, which ends the process; where the signal is ignored the write
+    // fails instead, and so does the query.
+    raise(SIGPIPE);
+    out.setstate(std::ios::badbit);
+    throw ProtocolError("Output closed");
 }
 
 float Job::sampleResources()
 {
-    readMemInfo(memory);
+    const float secs = readClock();
+    readResources();
+    return secs;
+}
+
+float Job::readClock()
+{
     timeval time{};
     gettimeofday(&time, nullptr);
     now = int64_t{time.tv_sec} * 1000 + time.tv_usec / 1000;
+    return static_cast<float>(static_cast<uint64_t>(now - mark) / 1000);
+}
 
+void Job::readResources()
+{
+    readMemInfo(memory);
     std::ifstream stat("/proc/self/stat");
     std::string field;
     uint64_t values[38] = {};
@@ -112,7 +151,6 @@ float Job::sampleResources()
     virtualSize = values[23] >> 10;
     residentSize = (values[24] * static_cast<uint64_t>(pageSize)) >> 10;
     swapped = ((values[36] + values[37]) * static_cast<uint64_t>(pageSize)) >> 10;
-    return static_cast<float>(static_cast<uint64_t>(now - mark) / 1000);
 }
 
 void Job::printProgress()

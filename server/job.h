@@ -30,11 +30,18 @@ void readMemInfo(MemoryInfo& info, const char* path = "/proc/meminfo");
 /// The number text scaled by its unit to kB: "kb" as it is, "b" / 1024, "mb" * 1024, "gb" * 1048576.
 uint64_t parseMemSize(const char* number, const char* unit);
 
+/// True when the client has closed the other end of the output descriptor fd (-1: never).
+bool outputClosed(int fd);
+
 /// One query under verification; writes progress lines to out while the search runs.
 class Job : public AbstractJob
 {
 public:
-    Job(Counted<System> system, const PropertyRecord& record, std::ostream& out);
+    /// A job writing to out, whose descriptor is outputFd (-1 when it has none).
+    /// progressLines: tick writes a progress line about once a second; without it, tick only
+    /// watches the output at that cadence.
+    Job(Counted<System> system, const PropertyRecord& record, std::ostream& out, int outputFd,
+        bool progressLines);
 
     void setTraces(const Counted<Trace>& path, const Counted<Trace>& loop) override;
     void setStatus(int value) override { status = value; }
@@ -55,6 +62,13 @@ public:
     const Counted<Trace>& getLoopTrace() const { return loopTrace; }
 
 private:
+    /// Reads the time of day into now; answers the whole seconds since the mark.
+    float readClock();
+    /// Reads the memory figures and the process's times and sizes from /proc.
+    void readResources();
+    /// Ends the process, as a write to the output would, when the client has closed it.
+    void endIfOutputClosed();
+
     Counted<System> system;
     int32_t line;
     int32_t number;
@@ -80,6 +94,8 @@ private:
     // Counted: the lists that publish on it hold references of their own.
     Counted<storage::DefaultStatisticsCollector> statistics;
     std::ostream& out;
+    int outputFd;
+    bool progressLines;
 };
 
 #endif

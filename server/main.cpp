@@ -1,4 +1,6 @@
 // quorva-server: the verification server on standard input and output.
+#include <unistd.h>
+
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
@@ -9,6 +11,6 @@ int main()
 {
     std::ios::sync_with_stdio(false);
     std::srand(static_cast<unsigned>(std::time(nullptr)));
-    Server server(std::cin, std::cout, std::getenv("QUORVA_OLD_SYNTAX") != nullptr);
+    Server server(std::cin, std::cout, STDOUT_FILENO, std::getenv("QUORVA_OLD_SYNTAX") != nullptr);
     return server.run();
 }

@@ -83,7 +83,13 @@ void writeDotStuffed(std::ostream& out, const std::string& text)
 void writeErrorReply(std::ostream& out, const std::string& message)
 {
     out << "error\n";
-    writeDotStuffed(out, message + "\n");
+    for (char c : message) out << (c == '\n' ? ' ' : c);
+    out << "\n.\n";
+}
+
+void writeOutOfMemoryReply(std::ostream& out)
+{
+    out << "error\nOut of memory. See \nhttps://quorva.example/out-of-memory\nfor more information.\n.\n";
 }
 
 namespace {

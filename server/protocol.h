@@ -56,11 +56,29 @@ bool skipToTerminator(std::istream& in);
 /// Writes text with every "." doubled, then ".\n".
 void writeDotStuffed(std::ostream& out, const std::string& text);
 
-/// Writes the reply "error", the message (dot-stuffed, so no text ends the reply early).
+/// Writes the reply "error", the message as it is, a newline and ".". A line break inside the
+/// message (a model's or client's text can hold one) is written as a blank, so that no line of
+/// the message can end the reply early.
 void writeErrorReply(std::ostream& out, const std::string& message);
+
+/// Writes the out-of-memory reply: "error", the notice of three lines and ".".
+void writeOutOfMemoryReply(std::ostream& out);
 
 /// Writes each diagnostic as label, path, "startLine startColumn endLine endColumn" and message.
 void writeErrorList(std::ostream& out, const char* label, const std::vector<VELK::error_t>& list);
+
+/// Answers what lookup answers. When lookup throws, skip first consumes the command's payload, so
+/// that a refused command never leaves its payload to be read as commands; skip must not throw.
+template <typename Lookup, typename Skip>
+auto skippingPayloadOnFailure(Lookup lookup, Skip skip) -> decltype(lookup())
+{
+    try {
+        return lookup();
+    } catch (...) {
+        skip();
+        throw;
+    }
+}
 
 /// Runs action. An exception that a client's model, query or options can cause becomes a
 /// ProtocolError with its message, answered while the server goes on; protocol errors, exhausted

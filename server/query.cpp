@@ -49,7 +49,8 @@ void Server::modelCheck()
     }
     if (builder->getProperties().size() != 1) throw ProtocolError("Can only handle one property at a time");
 
-    Counted<Job> job(new Job(checker->getSystem(), builder->getProperties().front(), out));
+    Counted<Job> job(new Job(checker->getSystem(), builder->getProperties().front(), out, outputFd,
+                             checkerReportsProgress));
     if (options.progress) {
         job->sampleResources();
         job->printProgress();

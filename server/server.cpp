@@ -18,7 +18,8 @@ struct Command
 };
 }  // namespace
 
-Server::Server(std::istream& in, std::ostream& out, bool oldSyntax) : in(in), out(out), oldSyntax(oldSyntax)
+Server::Server(std::istream& in, std::ostream& out, int outputFd, bool oldSyntax)
+    : in(in), out(out), outputFd(outputFd), oldSyntax(oldSyntax)
 {}
 
 Server::~Server() { dropModelChecker(); }
@@ -69,11 +70,9 @@ int Server::run()
             // The search that ran out of memory may have left its checker half-built: drop it,
             // which frees its states, so the next command starts from a consistent state.
             dropModelChecker();
-            writeErrorReply(
-                out, "Out of memory. See \nhttps://quorva.example/out-of-memory\nfor more information.");
+            writeOutOfMemoryReply(out);
         } catch (const std::exception& error) {
-            out << "error\nCAUGHT EXCEPTION: ";
-            writeDotStuffed(out, std::string(error.what()) + "\n");
+            writeErrorReply(out, std::string("CAUGHT EXCEPTION: ") + error.what());
             out.flush();
             std::cerr << "quorva-server: internal error: " << error.what() << std::endl;
             dropModelChecker();
@@ -89,7 +88,13 @@ void Server::ensureModelChecker()
     if (!model) throw ProtocolError("No system received");
     // The option checks refuse combinations such as a fastest trace on a model with clock
     // differences: the client's choice, answered; the model stays for other options.
-    answerClientFaults([&] { checker = Counted<ModelChecker>(new ModelChecker(model.get(), options)); });
+    // Every explored state reaches the job, which watches at that cadence for a client that has
+    // gone; it writes progress lines only when the progress flag was set at this point.
+    ModelCheckerOptions checkerOptions = options;
+    checkerOptions.progress = true;
+    answerClientFaults(
+        [&] { checker = Counted<ModelChecker>(new ModelChecker(model.get(), checkerOptions)); });
+    checkerReportsProgress = options.progress;
 }
 
 void Server::dropModelChecker() { checker = Counted<ModelChecker>(); }

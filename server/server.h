@@ -20,8 +20,9 @@ class SymbolicState;
 class Server
 {
 public:
-    /// A server on in and out; oldSyntax selects the old syntax for uploaded models.
-    Server(std::istream& in, std::ostream& out, bool oldSyntax);
+    /// A server on in and out, whose descriptor is outputFd (-1 when it has none, so that a
+    /// client who has gone is never noticed); oldSyntax selects the old syntax for uploaded models.
+    Server(std::istream& in, std::ostream& out, int outputFd, bool oldSyntax);
     ~Server();
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
@@ -50,6 +51,8 @@ private:
     /// Runs one command line; false for "quit".
     bool dispatch(const std::string& line);
     void newXMLSystem(int protocolVersion);
+    /// Reads, checks and compiles an uploaded model and answers with its description or errors.
+    void installModel(int protocolVersion);
     void writeAcceptance(int protocolVersion);
     void writeTrace(class Job& job);
     void applyOption(const std::string& name, const std::string& value);
@@ -64,9 +67,13 @@ private:
 
     std::istream& in;
     std::ostream& out;
+    int outputFd;
     bool oldSyntax;
     std::unique_ptr<VELK::TimedAutomataSystem> model;
     Counted<ModelChecker> checker;
+    /// Whether the progress flag was set when the current model checker was built: only then
+    /// does a query report progress for its explored states.
+    bool checkerReportsProgress = false;
     ModelCheckerOptions options;
     int zoneFormat = 1;
 };

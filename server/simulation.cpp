@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "dbm/constraints.h"
 #include "pipeline/connectable_collection.h"
 #include "pipeline/filter.h"
 #include "pipeline/property_keys.h"
@@ -80,13 +81,25 @@ void requireSkip(std::istream& in)
     if (!skipToTerminator(in)) throw ProtocolError("Protocol violation when receiving state");
 }
 
-ClientState readClientState(std::istream& in, const System& system)
+/// The number of variable values in a symbolic state on the wire: the integer variables and the
+/// meta variables the client sees.
+size_t clientValueCount(const System& system)
+{
+    size_t count = system.getStateVariables().size();
+    for (int index : system.getMetaVariables())
+        if (system.getVariable(index)->getName().compare(0, 1, "#") != 0) ++count;
+    return count;
+}
+
+/// Reads a symbolic state of processes locations and values variable values. With both counts
+/// 0 it only consumes the three sections, as for a state that cannot be used.
+ClientState readClientState(std::istream& in, size_t processes, size_t values)
 {
     ClientState state;
     auto fail = [&state](const char* fault) {
         if (state.fault == nullptr) state.fault = fault;
     };
-    for (int p = 0; p < system.processCount(); ++p) {
+    for (size_t p = 0; p < processes; ++p) {
         long long l;
         if (!readInteger(in, l)) {
             fail("Bad integer value");
@@ -111,10 +124,7 @@ ClientState readClientState(std::istream& in, const System& system)
         }
         requireSkip(in);
     }
-    size_t count = system.getStateVariables().size();
-    for (int index : system.getMetaVariables())
-        if (system.getVariable(index)->getName().compare(0, 1, "#") != 0) ++count;
-    for (size_t k = 0; k < count; ++k) {
+    for (size_t k = 0; k < values; ++k) {
         long long v;
         if (!readInteger(in, v)) {
             fail("Bad integer value");
@@ -124,6 +134,23 @@ ClientState readClientState(std::istream& in, const System& system)
     }
     requireSkip(in);
     return state;
+}
+
+/// Consumes a symbolic state that cannot be used; the end of input is left to the command loop.
+void skipClientState(std::istream& in)
+{
+    try {
+        readClientState(in, 0, 0);
+    } catch (const ProtocolError&) {}
+}
+
+/// True for a wire bound whose raw bound is finite and whose negation is finite too, so that
+/// the zone library's sums and negations of it stay within 32 bits. "0 -2147483648" is the
+/// raw bound -2147483647, whose negation overflows.
+bool isFiniteWireBound(long long w)
+{
+    const long long raw = w ^ 1;
+    return raw >= dbm::rawNegate(dbm::rawMaxFinite) && raw <= dbm::rawMaxFinite;
 }
 
 /// Gives a pooled state back when the scope ends, unless it was handed on.
@@ -209,8 +236,12 @@ private:
 
 SymbolicState* Server::readSymbolicState()
 {
-    System& system = currentSystem();
-    const ClientState client = readClientState(in, system);
+    // Without a usable system the state is consumed before the refusal, so that its lines never
+    // run as commands.
+    System& system =
+        *skippingPayloadOnFailure([this] { return &currentSystem(); }, [this] { skipClientState(in); });
+    const ClientState client =
+        readClientState(in, static_cast<size_t>(system.processCount()), clientValueCount(system));
     if (client.fault != nullptr) throw ProtocolError("%s", client.fault);
     PooledState state{system.takeState()};
     SymbolicState& s = *state.state;
@@ -223,10 +254,12 @@ SymbolicState* Server::readSymbolicState()
     }
     const long long n = system.dimension();
     for (const ClientState::Constraint& c : client.constraints) {
-        if (c.i < 0 || c.i >= n || c.j < 0 || c.j >= n || c.w < INT32_MIN || c.w > INT32_MAX)
+        if (c.i < 0 || c.i >= n || c.j < 0 || c.j >= n || !isFiniteWireBound(c.w))
             throw ProtocolError("%s", inconsistent);
         s.zone.constrain(static_cast<cindex_t>(c.i), static_cast<cindex_t>(c.j), static_cast<raw_t>(c.w ^ 1));
     }
+    // Contradicting constraints (x < 0) leave no valuation: there is no state to step from.
+    if (s.zone.isEmpty()) throw ProtocolError("%s", inconsistent);
     std::vector<int> indices = system.getStateVariables();
     for (int index : system.getMetaVariables())
         if (system.getVariable(index)->getName().compare(0, 1, "#") != 0) indices.push_back(index);
@@ -254,8 +287,8 @@ void Server::getInitialState()
 
 void Server::getTransitions()
 {
-    System& system = currentSystem();
     PooledState state{readSymbolicState()};
+    System& system = currentSystem();
     out << "ok\n";
     FilterConfiguration& configuration = checker->getFilterConfiguration();
     pipeline::ConnectableCollection members;

@@ -25,6 +25,20 @@ void writeRejection(std::ostream& out, const VELK::TimedAutomataSystem& model)
 void Server::newXMLSystem(int protocolVersion)
 {
     dropModelChecker();
+    try {
+        installModel(protocolVersion);
+    } catch (const std::bad_alloc&) {
+        // The upload may have replaced the model and failed while compiling it: such a model is
+        // no model, or every later command would build its checker and run out again. The
+        // server goes on without one, as after a compile error.
+        dropModelChecker();
+        model.reset();
+        throw;
+    }
+}
+
+void Server::installModel(int protocolVersion)
+{
     std::string text;
     if (!readPayload(in, text)) throw ProtocolError("Protocol violation when receiving system");
 

@@ -42,8 +42,6 @@ const Process* processOfNumber(const System& system, int number)
     return nullptr;
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
 /// Writes all of text to fd; false on a write error.
 bool writeAll(int fd, const std::string& text)
 {
@@ -73,11 +71,10 @@ int32_t readDistanceSetting(const char* name, int32_t fallback)
     const char* text = std::getenv(name);
     if (text == nullptr) return fallback;
     errno = 0;
-    char* end = nullptr;
-    const long value = std::strtol(text, &end, 10);
-    bool good = end != text && errno != ERANGE && value >= INT32_MIN && value <= INT32_MAX;
-    while (good && *end != '\0') good = isBlank(*end++);
-    if (good) return static_cast<int32_t>(value);
+    // Reading stops at the first character that is not a digit: "3km" is 3, text without
+    // digits is 0. Only a number beyond 32 bits is refused.
+    const long value = std::strtol(text, nullptr, 10);
+    if (errno != ERANGE && value >= INT32_MIN && value <= INT32_MAX) return static_cast<int32_t>(value);
     // Ending the program here would end the server in the middle of a query: a faulty
     // setting only loses its tuning.
     std::fprintf(stderr, "Error reading \"%s\" variable: using the default %" PRId32 "\n", name, fallback);

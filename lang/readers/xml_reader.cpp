@@ -131,6 +131,9 @@ void XMLReader::read()
     if (xmlTextReaderRead(r) != 1) {
         throw std::runtime_error("Unexpected end of XML document");
     }
+    if (xmlTextReaderNodeType(r) == XML_READER_TYPE_DOCUMENT_TYPE) {
+        refuseEntityDeclarations();
+    }
     if (xmlTextReaderNodeType(r) == XML_READER_TYPE_ELEMENT) {
         // The count per tag replaces a recount of the siblings for every path: with the
         // recount, one template of 160,000 transitions took 18 s to read.
@@ -138,6 +141,21 @@ void XMLReader::read()
         level.open = currentTag();
         ++level.met[static_cast<size_t>(level.open)];
         levels.emplace_back();
+    }
+}
+
+void XMLReader::refuseEntityDeclarations() const
+{
+    // The document type comes before the root element, so no element has been read yet.
+    // Entities are never loaded, and expanding them in attribute values costs time and memory
+    // quadratic in their size (a 160 KB document grew past 800 MB). A document type that only
+    // names an external definition declares nothing here and stays accepted.
+    const xmlNode* type = xmlTextReaderCurrentNode(reader.get());
+    for (const xmlNode* child = type == nullptr ? nullptr : type->children; child != nullptr;
+         child = child->next) {
+        if (child->type == XML_ENTITY_DECL) {
+            throw std::runtime_error("XML documents that declare entities are not supported");
+        }
     }
 }
 

@@ -86,6 +86,8 @@ private:
     bool newSyntax;
 
     void read();
+    /// Throws when the document type the reader stands on declares entities.
+    void refuseEntityDeclarations() const;
     bool begin(Tag tag, bool skipEmpty);
     std::string getXPath(int tag = TAG_COUNT) const;
     Tag currentTag() const;

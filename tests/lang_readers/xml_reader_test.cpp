@@ -438,21 +438,34 @@ TEST_F(XmlSystem, CdataIsText)
     EXPECT_TRUE(declaresGlobal("a"));
 }
 
-TEST_F(XmlSystem, EntitiesAreNeverExpandedNorFetched)
+// Entities are never loaded nor expanded: a document that declares any is refused before its
+// first element is read.
+TEST_F(XmlSystem, DocumentDeclaringEntitiesIsRefusedBeforeItIsRead)
 {
     // leak.txt beside the model would declare "leaked" if it were ever read.
     VELK::SystemBuilder builder(&system);
-    ASSERT_EQ(VELK::parseXMLModelFile(modelfiles::modelPath("external_entity.xml").c_str(), &builder, true),
-              0);
-    EXPECT_TRUE(declaresGlobal("before"));
+    try {
+        VELK::parseXMLModelFile(modelfiles::modelPath("external_entity.xml").c_str(), &builder, true);
+        ADD_FAILURE() << "the document was read";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "XML documents that declare entities are not supported");
+    }
+    EXPECT_FALSE(declaresGlobal("before"));
     EXPECT_FALSE(declaresGlobal("leaked"));
-    const VELK::frame_t& local = system.getTemplates().front().frame;
-    EXPECT_NE(local.getIndexOf("after"), -1);
-    EXPECT_EQ(local.getIndexOf("inner"), -1);
-    // Each reference stays in the text as written, where the parser reports it.
-    EXPECT_EQ(modelfiles::describe(system.getErrors()),
-              (std::vector<std::string>{"syntax error, unexpected '&', expecting $end @ /nta/declaration 2:0",
-                                        "syntax error, unexpected '&' @ /nta/template[1]/declaration 1:0"}));
+}
+
+TEST_F(XmlSystem, SmallEntityInAnAttributeIsRefused)
+{
+    EXPECT_THROW(read("<!DOCTYPE nta [<!ENTITY l 'p0'>]><nta><template><name>P</name>"
+                      "<location id='&l;'/><init ref='&l;'/></template><system>system P;</system></nta>"),
+                 std::runtime_error);
+}
+
+TEST_F(XmlSystem, EmptyInternalSubsetIsAccepted)
+{
+    ASSERT_EQ(read("<!DOCTYPE nta []><nta><declaration>int a;</declaration><system>system;</system></nta>"),
+              0);
+    EXPECT_TRUE(declaresGlobal("a"));
 }
 
 TEST_F(XmlSystem, ExternalDtdIsNotLoaded)

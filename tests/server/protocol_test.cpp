@@ -58,7 +58,8 @@ INSTANTIATE_TEST_SUITE_P(Lines, UnknownCommand,
                          ::testing::Values(UnknownCase{"OtherCase", "Version", "Version"},
                                            UnknownCase{"TrailingBlank", "version ", "version "},
                                            UnknownCase{"CarriageReturn", "version\r", "version\r"},
-                                           UnknownCase{"DotsAreStuffed", "a.b", "a.b"},
+                                           UnknownCase{"FullStopsAreWrittenAsTheyAre", "a.b", "a.b"},
+                                           UnknownCase{"LoneFullStop", ".", "."},
                                            UnknownCase{"LongLineIsCutAndItsRestDropped",
                                                        std::string(150, 'q'), std::string(99, 'q')}),
                          [](const ::testing::TestParamInfo<UnknownCase>& info) { return info.param.name; });
@@ -197,7 +198,21 @@ INSTANTIATE_TEST_SUITE_P(
                      "getTransitions\n0 0 \n.\n" + std::string(120, ' ') + "1\n0 6\n.\n.\n0 \n.\n",
                      "Bad integer value"},
         BadInputCase{"GetTransitionsWithMissingLocation", "getTransitions\n0 \n.\n.\n0 \n.\n",
-                     "Bad integer value"}),
+                     "Bad integer value"},
+        // x < 0 leaves no valuation: the empty state once reached the state writer and ended
+        // the server.
+        BadInputCase{"GetTransitionsWithContradictingZone", "getTransitions\n0 0 \n.\n1\n0 1\n.\n.\n0 \n.\n",
+                     "State inconsistent with current system"},
+        // Bounds whose sums and negations overflow 32 bits never reach the zone library.
+        BadInputCase{"GetTransitionsWithBoundBelowTheFiniteRange",
+                     "getTransitions\n0 0 \n.\n0\n1 -2147483648\n.\n.\n0 \n.\n",
+                     "State inconsistent with current system"},
+        BadInputCase{"GetTransitionsWithDiagonalBoundBelowTheFiniteRange",
+                     "getTransitions\n0 0 \n.\n0\n0 -2147483648\n.\n.\n0 \n.\n",
+                     "State inconsistent with current system"},
+        BadInputCase{"GetTransitionsWithInfiniteBound",
+                     "getTransitions\n0 0 \n.\n1\n0 2147483647\n.\n.\n0 \n.\n",
+                     "State inconsistent with current system"}),
     [](const ::testing::TestParamInfo<BadInputCase>& info) { return info.param.name; });
 
 // After a rejected model the server has none: commands that need one say so, and the query's
@@ -237,6 +252,97 @@ INSTANTIATE_TEST_SUITE_P(Models, WithoutModel,
                                            NoModelCase{"InitialInvariantFails", "initial_invariant.xml",
                                                        "The initial state is undefined"}),
                          [](const ::testing::TestParamInfo<NoModelCase>& info) { return info.param.name; });
+
+/// counter.xml with text put in front of its root element.
+std::string counterWithPrologue(const std::string& prologue)
+{
+    std::string xml = readModel("counter.xml");
+    xml.insert(xml.find("<nta>"), prologue);
+    return xml;
+}
+
+// Entities are never loaded: a document that declares them is refused before it is read, even
+// when its entities are small and would expand silently in attribute values; the model in force
+// stays.
+TEST(Upload, DocumentDeclaringEntitiesIsRefused)
+{
+    ServerClient client;
+    uploadModel(client, readModel("counter.xml"));
+    skipReplies(client);
+    std::string xml = counterWithPrologue("<!DOCTYPE nta [<!ENTITY idle \"w0\">]>\n");
+    xml.replace(xml.find("<init ref=\"w0\"/>"), 16, "<init ref=\"&idle;\"/>");
+    uploadModel(client, xml);
+    EXPECT_EQ(client.error(), "XML documents that declare entities are not supported") << client.transcript();
+    client.sendPayload("modelCheck", "E<> W.Done");
+    EXPECT_EQ(client.line(), "ok") << client.transcript();
+    EXPECT_EQ(client.line(), "T");
+}
+
+// Modelling tools name an external definition of the format: it is accepted and never fetched.
+TEST(Upload, DocumentTypeNamingAnExternalDefinitionIsAccepted)
+{
+    ServerClient client;
+    uploadModel(client, counterWithPrologue("<!DOCTYPE nta SYSTEM \"http://quorva.example/flat.dtd\">\n"));
+    EXPECT_EQ(client.line(), "ok") << client.transcript();
+    EXPECT_EQ(client.line(), ".");
+    EXPECT_EQ(client.line(), "1");
+}
+
+// A command whose model checker cannot be had reads its whole payload before it answers the one
+// error: a "quit" inside the payload never runs, and the next command is answered.
+enum class Checker
+{
+    NoModel,
+    Refused,  ///< a fastest trace on a model that compares clocks
+};
+
+struct RefusedPayloadCase
+{
+    const char* name;
+    Checker checker;
+    std::string request;
+};
+
+void PrintTo(const RefusedPayloadCase& c, std::ostream* out) { *out << c.name; }
+
+class RefusedCommand : public ::testing::TestWithParam<RefusedPayloadCase>
+{};
+
+const char* const fastestTraceRefusal =
+    "Cannot find slowest or fastest trace for models with difference constraints.";
+
+TEST_P(RefusedCommand, ReadsItsWholePayloadFirst)
+{
+    ServerClient client;
+    std::string expected = "No system received";
+    if (GetParam().checker == Checker::Refused) {
+        client.send("setOptions\ntrace 3\n.\n");
+        EXPECT_EQ(client.line(), "ok");
+        EXPECT_EQ(client.line(), ".");
+        uploadModel(client, readModel("clock_difference.xml"));
+        EXPECT_EQ(client.error(), fastestTraceRefusal);
+        expected = fastestTraceRefusal;
+    }
+    client.send(GetParam().request + "version\n");
+    EXPECT_EQ(client.error(), expected) << client.transcript();
+    EXPECT_EQ(client.line(), "ok") << client.transcript();
+    EXPECT_EQ(client.quoted().rfind("QUORVA", 0), 0u);
+}
+
+const std::string quittingState = "getTransitions\n0 \nquit\n.\n1\n0 1\nquit\n.\n.\nquit\n.\n";
+const std::string quittingStep = "concreteGetSuccessor\n0 1 0 3 0 0 0\nquit\n1 0 0\n.\n";
+const std::string quittingQuery = "modelCheck\nE<> P.B\nquit\n.\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Handlers, RefusedCommand,
+    ::testing::Values(RefusedPayloadCase{"GetTransitionsWithoutModel", Checker::NoModel, quittingState},
+                      RefusedPayloadCase{"GetTransitionsWithRefusedChecker", Checker::Refused, quittingState},
+                      RefusedPayloadCase{"ConcreteSuccessorWithoutModel", Checker::NoModel, quittingStep},
+                      RefusedPayloadCase{"ConcreteSuccessorWithRefusedChecker", Checker::Refused,
+                                         quittingStep},
+                      RefusedPayloadCase{"ModelCheckWithoutModel", Checker::NoModel, quittingQuery},
+                      RefusedPayloadCase{"ModelCheckWithRefusedChecker", Checker::Refused, quittingQuery}),
+    [](const ::testing::TestParamInfo<RefusedPayloadCase>& info) { return info.param.name; });
 
 TEST(Payload, EndOfInputInsideAPayloadEndsCleanly)
 {

@@ -26,6 +26,9 @@ ServerClient::ServerClient(const std::vector<std::string>& environment, size_t a
         close(input[1]);
         close(output[0]);
         close(output[1]);
+        // The server starts as a front end would start it: with the default action of SIGPIPE,
+        // not the test's.
+        signal(SIGPIPE, SIG_DFL);
         for (const std::string& setting : environment) putenv(const_cast<char*>(setting.c_str()));
         if (addressSpaceLimit != 0) {
             const rlimit limit{addressSpaceLimit, addressSpaceLimit};
@@ -128,8 +131,19 @@ std::string ServerClient::error()
 {
     const std::string first = line();
     if (first != "error") return "<not error: " + first + ">";
-    std::string message = quoted();
-    if (!message.empty() && message.back() == '\n') message.pop_back();
+    return errorMessage();
+}
+
+std::string ServerClient::errorMessage()
+{
+    std::string message;
+    bool firstLine = true;
+    for (std::string text = line(); text != "."; text = line()) {
+        if (text == "<eof>" || text == "<timeout>") return message + text;
+        if (!firstLine) message += "\n";
+        message += text;
+        firstLine = false;
+    }
     return message;
 }
 
@@ -146,6 +160,22 @@ int ServerClient::finish()
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     return -1;
+}
+
+std::string ServerClient::closeOutputAndWait(int seconds)
+{
+    if (fromServer >= 0) close(fromServer);
+    fromServer = -1;
+    for (int waited = 0; waited < seconds * 10; ++waited) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            pid = -1;
+            if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
+            return "exit " + std::to_string(WEXITSTATUS(status));
+        }
+        usleep(100000);
+    }
+    return "running";
 }
 
 std::string readModel(const std::string& name)
@@ -166,4 +196,13 @@ void skipReplies(ServerClient& client)
         if (line == "<eof>" || line == "<timeout>")
             throw std::runtime_error("no banner: " + client.transcript());
     }
+}
+
+bool startSession(ServerClient& client, const std::string& model, const std::string& optionLines)
+{
+    uploadModel(client, readModel(model));
+    skipReplies(client);
+    if (optionLines.empty()) return true;
+    client.send("setOptions\n" + optionLines + ".\n");
+    return client.line() == "ok" && client.line() == ".";
 }

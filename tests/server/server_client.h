@@ -32,10 +32,16 @@ public:
     std::string quoted();
     /// Reads lines up to (and without) the next line that is exactly ".".
     std::vector<std::string> group();
-    /// Reads "error" and the quoted message; the message without its newline, or "<not error: X>".
+    /// Reads "error" and its message; the message's lines joined by newlines, or "<not error: X>".
     std::string error();
+    /// Reads the message of an error reply whose "error" line was read: the lines up to the
+    /// line ".", joined by newlines (error messages are written as they are, not dot-stuffed).
+    std::string errorMessage();
     /// Closes the server's input and waits for it; the exit status (-1 when killed).
     int finish();
+    /// Closes the reading end of the server's output, as a client that has gone, and waits up to
+    /// seconds for the server to end: "signal N", "exit N", or "running" when it has not ended.
+    std::string closeOutputAndWait(int seconds);
     /// Everything read so far, for failure messages.
     const std::string& transcript() const { return seen; }
 
@@ -58,5 +64,9 @@ void uploadModel(ServerClient& client, const std::string& xml);
 
 /// Sends "version" and reads every line up to its banner: skips the replies still unread.
 void skipReplies(ServerClient& client);
+
+/// Uploads the model file and skips its reply, then sends the option lines (without the
+/// terminating ".") when there are any; false when they were not answered with "ok" and ".".
+bool startSession(ServerClient& client, const std::string& model, const std::string& optionLines = "");
 
 #endif

@@ -2,7 +2,12 @@
 // symbolic simulation with states written back.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -48,10 +53,7 @@ protected:
     {
         client.sendPayload("modelCheck", query);
         const std::string first = client.line();
-        if (first == "error") {
-            std::string message = client.quoted();
-            return "error: " + message.substr(0, message.size() - 1);
-        }
+        if (first == "error") return "error: " + client.errorMessage();
         if (first != "ok") return "<unexpected " + first + ">";
         const std::string letter = client.line();
         EXPECT_EQ(client.line(), ".");
@@ -86,17 +88,9 @@ struct QueryCase
     const char* name;
     const char* query;
     const char* letter;
-    bool mayBeUnsupported;  ///< checked by a checker still being written: an error reply passes
 };
 
 void PrintTo(const QueryCase& c, std::ostream* out) { *out << c.name; }
-
-bool isUnsupportedReply(const std::string& answer)
-{
-    const std::string tail = "not supported yet.";
-    return answer.rfind("error: ", 0) == 0 && answer.size() > tail.size() &&
-           answer.compare(answer.size() - tail.size(), tail.size(), tail) == 0;
-}
 
 class Queries : public Session, public ::testing::WithParamInterface<QueryCase>
 {};
@@ -104,29 +98,68 @@ class Queries : public Session, public ::testing::WithParamInterface<QueryCase>
 TEST_P(Queries, AnswerTheLetterAndNoTrace)
 {
     expectDescription();
-    const std::string answer = check(GetParam().query);
-    if (!(GetParam().mayBeUnsupported && isUnsupportedReply(answer))) {
-        EXPECT_EQ(answer, GetParam().letter) << client.transcript();
-    }
-    if (answer.rfind("error", 0) != 0) {
-        EXPECT_EQ(client.line(), "-1 0 ");
-    }
+    EXPECT_EQ(check(GetParam().query), GetParam().letter) << client.transcript();
+    EXPECT_EQ(client.line(), "-1 0 ");
     EXPECT_EQ(check("E<> W.Done"), "T");  // the server still serves
 }
 
 INSTANTIATE_TEST_SUITE_P(NineTypes, Queries,
-                         ::testing::Values(QueryCase{"Invariant", "A[] rounds <= 2", "T", false},
-                                           QueryCase{"InvariantFails", "A[] rounds < 2", "F", false},
-                                           QueryCase{"Reachability", "E<> W.Done && rounds == 2", "T", false},
-                                           QueryCase{"Unreachable", "E<> rounds == 3", "F", false},
-                                           QueryCase{"AlwaysPath", "E[] rounds <= 2", "T", true},
-                                           QueryCase{"Eventually", "A<> W.Done", "T", true},
-                                           QueryCase{"LeadsTo", "rounds == 1 --> W.Done", "T", true},
-                                           QueryCase{"RobustInvariant", "A[]* rounds <= 2", "T", true},
-                                           QueryCase{"RobustReachability", "E<>* W.Done", "T", true},
-                                           QueryCase{"DriftInvariant", "A[]+ rounds <= 2", "T", false},
-                                           QueryCase{"DriftReachability", "E<>+ W.Done", "T", false}),
+                         ::testing::Values(QueryCase{"Invariant", "A[] rounds <= 2", "T"},
+                                           QueryCase{"InvariantFails", "A[] rounds < 2", "F"},
+                                           QueryCase{"Reachability", "E<> W.Done && rounds == 2", "T"},
+                                           QueryCase{"Unreachable", "E<> rounds == 3", "F"},
+                                           QueryCase{"AlwaysPath", "E[] rounds <= 2", "T"},
+                                           QueryCase{"Eventually", "A<> W.Done", "T"},
+                                           QueryCase{"LeadsTo", "rounds == 1 --> W.Done", "T"},
+                                           QueryCase{"RobustInvariant", "A[]* rounds <= 2", "T"},
+                                           QueryCase{"RobustReachability", "E<>* W.Done", "T"},
+                                           QueryCase{"DriftInvariant", "A[]+ rounds <= 2", "T"},
+                                           QueryCase{"DriftReachability", "E<>+ W.Done", "T"}),
                          [](const ::testing::TestParamInfo<QueryCase>& info) { return info.param.name; });
+
+/// A query on loop.xml under an approximating representation and the letter that rests on it.
+struct ApproximateCase
+{
+    const char* name;
+    int representation;  ///< 2 bit-state hashing (under), 3 convex hull (over)
+    const char* query;
+    const char* letter;
+};
+
+void PrintTo(const ApproximateCase& c, std::ostream* out) { *out << c.name; }
+
+class ApproximateVerdicts : public ::testing::TestWithParam<ApproximateCase>
+{};
+
+// Over the convex hull a path or counter-example found may be spurious: "M" for the checkers
+// that look for a witness, "N" for those that look for a counter-example. Under bit-state hashing
+// one not found may have been missed: the other way round.
+TEST_P(ApproximateVerdicts, AnswerMayLetters)
+{
+    ServerClient client;
+    ASSERT_TRUE(startSession(client, "loop.xml",
+                             "representation " + std::to_string(GetParam().representation) + "\n"))
+        << client.transcript();
+    client.sendPayload("modelCheck", GetParam().query);
+    EXPECT_EQ(client.line(), "ok") << client.transcript();
+    EXPECT_EQ(client.line(), GetParam().letter) << client.transcript();
+    EXPECT_EQ(client.line(), ".");
+    EXPECT_EQ(client.line(), "-1 0 ");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Representations, ApproximateVerdicts,
+    ::testing::Values(ApproximateCase{"HullAlwaysPath", 3, "E[] P.A || P.B", "M"},
+                      ApproximateCase{"HullEventually", 3, "A<> P.C", "N"},
+                      ApproximateCase{"HullLeadsTo", 3, "P.B --> P.C", "N"},
+                      ApproximateCase{"HullRobustInvariant", 3, "A[]* P.A", "N"},
+                      ApproximateCase{"HullRobustReachability", 3, "E<>* P.B", "M"},
+                      ApproximateCase{"BitStateAlwaysPath", 2, "E[] P.C", "N"},
+                      ApproximateCase{"BitStateEventually", 2, "A<> P.A || P.B", "M"},
+                      ApproximateCase{"BitStateLeadsTo", 2, "P.A --> P.B", "M"},
+                      ApproximateCase{"BitStateRobustInvariant", 2, "A[]* P.A || P.B", "M"},
+                      ApproximateCase{"BitStateRobustReachability", 2, "E<>* P.C", "N"}),
+    [](const ::testing::TestParamInfo<ApproximateCase>& info) { return info.param.name; });
 
 /// A symbolic state read back from the wire: locations, constraints (i j w) and values.
 struct WireState
@@ -191,6 +224,77 @@ TEST_F(Session, TraceIsReadBackStateByState)
     EXPECT_EQ(states.front().values, std::vector<std::string>{"0 "});
     EXPECT_EQ(states.back().locations, std::vector<std::string>{"1 0 "});
     EXPECT_EQ(states.back().values, std::vector<std::string>{"2 "});
+}
+
+/// Reads a trace of size states after its sizes line: the states and the transitions between them.
+std::vector<WireState> readTrace(ServerClient& client, int size, std::vector<std::string>* transitions)
+{
+    std::vector<WireState> states{readState(client)};
+    for (int k = 0; k < size; ++k) {
+        const std::vector<std::string> edges = client.group();
+        EXPECT_EQ(edges.size(), 1u) << client.transcript();
+        if (transitions != nullptr && !edges.empty()) transitions->push_back(edges[0]);
+        states.push_back(readState(client));
+    }
+    EXPECT_EQ(client.line(), "");
+    EXPECT_EQ(client.line(), ".");
+    return states;
+}
+
+// A path that ends in a loop: "n m" with m > 0 counts the loop's transitions, which end where
+// the loop began.
+TEST(Traces, LoopIsReadBackStateByState)
+{
+    ServerClient client;
+    ASSERT_TRUE(startSession(client, "loop.xml", "trace 1\n")) << client.transcript();
+    client.sendPayload("modelCheck", "E[] P.A || P.B");
+    EXPECT_EQ(client.line(), "ok") << client.transcript();
+    EXPECT_EQ(client.line(), "T");
+    EXPECT_EQ(client.line(), ".");
+    std::istringstream sizes(client.line());
+    int size = -1, loop = -1;
+    sizes >> size >> loop;
+    ASSERT_GT(loop, 0) << client.transcript();
+    ASSERT_GE(size, loop);
+    std::vector<std::string> transitions;
+    const std::vector<WireState> states = readTrace(client, size, &transitions);
+    ASSERT_EQ(states.size(), static_cast<size_t>(size) + 1);
+    EXPECT_EQ(states.front().locations, std::vector<std::string>{"0 "});
+    // Only the edges between A and B are taken, and the loop's last state is at the location
+    // where the loop began.
+    for (const std::string& edge : transitions) EXPECT_TRUE(edge == "1 0 1 " || edge == "1 0 2 ") << edge;
+    EXPECT_EQ(states.back().locations, states[static_cast<size_t>(size - loop)].locations);
+    client.sendPayload("modelCheck", "E<> P.B");
+    EXPECT_EQ(client.line(), "ok") << client.transcript();
+}
+
+// From A the edge to C is enabled, but C's invariant x <= 0 cannot hold when x >= 1: the
+// transition comes as a "2" group, with its source state and no successor.
+TEST(Simulation, TransitionWithoutSuccessorIsAGroupTwo)
+{
+    ServerClient client;
+    startSession(client, "loop.xml");
+    client.send("getInitialState\n");
+    ASSERT_EQ(client.line(), "ok");
+    const WireState initial = readState(client);
+    client.send("getTransitions\n" + stateToSend(initial));
+    ASSERT_EQ(client.line(), "ok");
+    std::vector<std::string> dropped, taken;
+    for (std::string kind = client.line(); kind != ""; kind = client.line()) {
+        ASSERT_TRUE(kind == "0" || kind == "1" || kind == "2") << kind << client.transcript();
+        const WireState source = readState(client);
+        if (kind == "1") continue;
+        EXPECT_EQ(source.locations, std::vector<std::string>{"0 "});
+        const std::vector<std::string> edges = client.group();
+        ASSERT_EQ(edges.size(), 1u);
+        (kind == "2" ? dropped : taken).push_back(edges[0]);
+        if (kind == "0") readState(client);
+    }
+    EXPECT_EQ(client.line(), ".");
+    EXPECT_EQ(dropped, std::vector<std::string>{"1 0 3 "}) << client.transcript();
+    EXPECT_EQ(taken, std::vector<std::string>{"1 0 1 "}) << client.transcript();
+    client.send("version\n");
+    EXPECT_EQ(client.line(), "ok");
 }
 
 TEST_F(Session, ProgressBlocksSurroundTheRun)
@@ -296,6 +400,26 @@ TEST_F(Session, ConcreteSimulationAnswersStatesAndDelayWindows)
     EXPECT_EQ(client.line(), ".");
 }
 
+// An upload that runs out of memory while it compiles leaves no model behind, as a compile error
+// does: later queries answer "No system received", not the out-of-memory reply again.
+TEST(Memory, UploadThatRunsOutLeavesNoModel)
+{
+#ifdef QUORVA_SANITIZE
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
+#endif
+    ServerClient client({}, size_t{400} << 20);
+    uploadModel(client, readModel("counter.xml"));
+    skipReplies(client);
+    uploadModel(client, readModel("large_array.xml"));
+    EXPECT_EQ(client.error().rfind("Out of memory. See \n", 0), 0u) << client.transcript();
+    client.sendPayload("modelCheck", "E<> true");
+    EXPECT_EQ(client.error(), "No system received") << client.transcript();
+    uploadModel(client, readModel("counter.xml"));
+    EXPECT_EQ(client.line(), "ok") << client.transcript();
+    EXPECT_EQ(client.line(), ".");
+    EXPECT_EQ(client.line(), "1");
+}
+
 TEST(Memory, ExhaustionIsAnsweredAndTheServerGoesOn)
 {
 #ifdef QUORVA_SANITIZE
@@ -316,6 +440,35 @@ TEST(Memory, ExhaustionIsAnsweredAndTheServerGoesOn)
     client.sendPayload("modelCheck", "E<> W.Done");
     EXPECT_EQ(client.line(), "ok") << client.transcript();
     EXPECT_EQ(client.line(), "T");  // a state reached under bit-state hashing is reached
+}
+
+// A client that closes the server's output while a long search runs without progress reports:
+// the server notices within about a second, as a write would, instead of searching on.
+TEST(ClosedOutput, EndsTheSearchingServer)
+{
+    ServerClient client;
+    startSession(client, "long_count.xml");
+    client.sendPayload("modelCheck", "E<> i < 0");
+    EXPECT_EQ(client.closeOutputAndWait(20), "signal " + std::to_string(SIGPIPE));
+}
+
+// The distance heuristic's settings are read as numbers up to their first non-digit; the map
+// written for a closest-to-target search shows the weights taken.
+TEST(DistanceSettings, AreReadUpToTheFirstNonDigit)
+{
+    const std::string map =
+        ::testing::TempDir() + "quorva-distance-settings-" + std::to_string(getpid()) + ".dot";
+    ServerClient client({"QUORVA_DIST_EDGE=3km", "QUORVA_DIST_PROC=many", "QUORVA_DIST_MAP=" + map});
+    ASSERT_TRUE(startSession(client, "counter.xml", "order 6\n")) << client.transcript();
+    client.sendPayload("modelCheck", "E<> W.Done");
+    EXPECT_EQ(client.line(), "ok") << client.transcript();
+    EXPECT_EQ(client.line(), "T");
+    std::ifstream file(map);
+    std::ostringstream text;
+    text << file.rdbuf();
+    std::remove(map.c_str());
+    EXPECT_NE(text.str().find("Edge distance       = 3\\n"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("Process distance   = 0\\n"), std::string::npos) << text.str();
 }
 
 }  // namespace

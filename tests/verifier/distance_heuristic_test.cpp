@@ -126,10 +126,11 @@ const DistanceCase distanceCases[] = {
      "w",
      {{"QUORVA_DIST_PROC", "2"}, {"QUORVA_DIST_PROCE", "1"}, {"QUORVA_DIST_PROCL", "5"}},
      "P.A=1 P.B=-1 P.L=-1 Q.X=39 Q.Y=-1 S.M=20 S.N=-1 E.Z=-1 "},
-    {"TextWithoutDigitsFallsBack",
+    // Text without digits reads as 0: a step back within P costs nothing.
+    {"TextWithoutDigitsReadsAsZero",
      "P.L",
      {{"QUORVA_DIST_EDGE", "many"}},
-     "P.A=4 P.B=1 P.L=-1 Q.X=6 Q.Y=-1 S.M=5 S.N=-1 E.Z=-1 "},
+     "P.A=1 P.B=1 P.L=-1 Q.X=3 Q.Y=-1 S.M=2 S.N=-1 E.Z=-1 "},
 };
 
 TEST_P(Distances, FollowEdgesVariablesAndChannels)
@@ -186,7 +187,8 @@ const DistCase distCases[] = {
     {"UnknownDistanceFromZeroWrapsNegativeAndStays", nullptr, nullptr, 0, "P1", 0},
     {"UnknownDistanceWrapsToOneLess", nullptr, nullptr, 7, "P1", 6},
     {"EmptyTransitionIsUnknown", nullptr, nullptr, 7, "", 6},
-    {"BadCostFallsBack", "12x", "99999999999", 5, "P0", 6},
+    // "12x" reads as 12; the factor beyond 32 bits falls back to 1: 5 + 12 + 1.
+    {"CostReadUpToTextAndFactorBeyondRangeFallsBack", "12x", "99999999999", 5, "P0", 18},
 };
 
 TEST_P(DistUpdates, FoldTheStepIntoDist)
@@ -236,15 +238,15 @@ const SettingCase settingCases[] = {
     {"BlanksAndSign", "  -4 ", -4, false},
     {"Largest", "2147483647", 2147483647, false},
     {"Smallest", "-2147483648", -2147483647 - 1, false},
-    {"Empty", "", 7, true},
-    {"NoDigits", "abc", 7, true},
-    {"TrailingText", "3km", 7, true},
+    {"EmptyReadsAsZero", "", 0, false},
+    {"NoDigitsReadAsZero", "abc", 0, false},
+    {"TrailingTextIsIgnored", "3km", 3, false},
     {"AboveRange", "2147483648", 7, true},
     {"BelowRange", "-2147483649", 7, true},
     {"FarAboveRange", "99999999999999999999999", 7, true},
 };
 
-TEST_P(SettingValues, BadValuesFallBackWithAWarning)
+TEST_P(SettingValues, AreReadAsNumbersAndOnlyOutOfRangeFallsBackWithAWarning)
 {
     Settings settings;
     if (GetParam().text != nullptr) settings.set("QUORVA_DIST_EDGE", GetParam().text);
