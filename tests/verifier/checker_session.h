@@ -36,6 +36,15 @@ inline const RepresentationCase compactCase{"Compact", compactRepresentation};
 inline const RepresentationCase bitStateCase{"BitState", bitStateRepresentation};
 inline const RepresentationCase convexHullCase{"ConvexHull", convexHullRepresentation};
 
+/// The default options with store's representation and a small hash table.
+inline ModelCheckerOptions optionsWith(const RepresentationCase& store)
+{
+    ModelCheckerOptions options;
+    options.representation = store.representation;
+    options.hashBits = 16;
+    return options;
+}
+
 /// Raised by RecordingJob::error: the run refused the query.
 struct JobRefused : std::runtime_error
 {

@@ -55,9 +55,7 @@ class FamilyStateCount : public ::testing::TestWithParam<CountParam>
 TEST_P(FamilyStateCount, MatchesTheBenchmarkFigures)
 {
     const auto& [row, store] = GetParam();
-    ModelCheckerOptions options;
-    options.representation = store.representation;
-    options.hashBits = 16;
+    ModelCheckerOptions options = verifiertest::optionsWith(store);
     options.progress = true;  // the job counts the explored states through its ticks
     CheckerSession session = CheckerSession::fromFile(std::string(row.model) + ".xml", options);
     Counted<RecordingJob> job = session.run(queryOf(row));

@@ -54,10 +54,7 @@ class SweepLineSearch : public ::testing::TestWithParam<SweepParam>
 TEST_P(SweepLineSearch, GivesTheVerdictOfThePlainList)
 {
     const auto& [row, store] = GetParam();
-    ModelCheckerOptions options;
-    options.representation = store.representation;
-    options.hashBits = 16;
-    CheckerSession session(roundsModel, false, options);
+    CheckerSession session(roundsModel, false, verifiertest::optionsWith(store));
     ASSERT_EQ(session.checker->getSystem()->getProgressMeasures().size(), 1u);
     Counted<RecordingJob> job = session.run(row.query);
     // The hull finds what the exact search finds here; its witnesses are only possibly real.
