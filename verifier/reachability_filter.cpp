@@ -149,17 +149,11 @@ void ReachabilityFilter::exploreWaitingStates()
 bool ReachabilityFilter::put(Successor* initial)
 {
     stop = false;
-    try {
-        reofferStoredStates();
-    } catch (...) {
-        initial->state->release();
-        throw;
-    }
-    if (stop) {
-        initial->state->release();
-        return true;
-    }
-    initial->state->storeFlag = 1;
+    PooledState start(initial->state);
+    reofferStoredStates();
+    if (stop) return true;
+    start->storeFlag = 1;
+    start.handOut();
     delayFilter->put(initial);
     exploreWaitingStates();
     return true;
