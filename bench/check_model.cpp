@@ -20,6 +20,7 @@
 #include "verifier/model_checker.h"
 #include "verifier/property_builder.h"
 #include "verifier/trace.h"
+#include "verifier/verdict.h"
 
 namespace {
 
@@ -51,12 +52,6 @@ public:
     long explored = 0;
     int traceLength = -1;
 };
-
-const char* verdictLetter(int status)
-{
-    static const char* const letters[] = {"?", "?", "T", "F", "M", "E", "N"};
-    return status >= 0 && status <= 6 ? letters[status] : "?";
-}
 
 std::string readQuery(const std::string& argument)
 {
@@ -143,9 +138,9 @@ int main(int argc, char** argv)
         checker->run(job.get());
         const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
         for (const VELK::error_t& error : model.getErrors()) std::cerr << error.message << "\n";
-        std::printf("verdict %s explored %ld stored %d seconds %.2f peak_mb %.0f\n",
-                    verdictLetter(job->status), job->explored, job->stored(), seconds.count(),
-                    peakMegabytes());
+        std::printf("verdict %c explored %ld stored %d seconds %.2f peak_mb %.0f\n",
+                    statusLetter(job->status) != '\0' ? statusLetter(job->status) : '?', job->explored,
+                    job->stored(), seconds.count(), peakMegabytes());
     } catch (const std::exception& error) {
         std::cerr << "error: " << error.what() << "\n";
         return 1;

@@ -1,22 +1,16 @@
 // The stage that lets time pass on a successor's zone and restricts it to the invariants.
 #include "pipeline/delay_filter.h"
 
+#include "runtime/pooled_state.h"
 #include "runtime/symbolic_state.h"
 #include "runtime/system.h"
 
 bool DelayFilter::put(Successor* x)
 {
-    SymbolicState* s = x->state;
-    try {
-        if (!s->isUrgentOrCommitted() && !s->hasEnabledUrgentEdge()) s->delay();
-        if (!s->system->checkInvariants(s)) {
-            s->release();
-            return false;
-        }
-    } catch (...) {
-        s->release();
-        throw;
-    }
+    PooledState s(x->state);
+    if (!s->isUrgentOrCommitted() && !s->hasEnabledUrgentEdge()) s->delay();
+    if (!s->system->checkInvariants(s.get())) return false;
+    s.handOut();
     return next->put(x);
 }
 

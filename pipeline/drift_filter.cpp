@@ -1,16 +1,14 @@
 // The stage that widens a successor's zone by one time unit of clock drift.
 #include "pipeline/drift_filter.h"
 
+#include "runtime/pooled_state.h"
 #include "runtime/symbolic_state.h"
 
 bool DriftFilter::put(Successor* x)
 {
-    try {
-        x->state->zone.enlargeWeakBounds();
-    } catch (...) {
-        x->state->release();
-        throw;
-    }
+    PooledState state(x->state);
+    state->zone.enlargeWeakBounds();
+    state.handOut();
     return next->put(x);
 }
 

@@ -11,6 +11,7 @@
 #include "runtime/exceptions.h"
 #include "runtime/extrapolation_info.h"
 #include "runtime/location.h"
+#include "runtime/pooled_state.h"
 #include "runtime/symbolic_state.h"
 #include "runtime/system.h"
 
@@ -58,15 +59,12 @@ inline void requireSystem(const Counted<System>& system, const char* stage)
 template <typename Change>
 void changeZoneOrRelease(Successor* x, int capacity, Change&& change)
 {
-    try {
-        dbm::fed_t& zone = x->state->zone;
-        if (static_cast<int>(zone.getDimension()) > capacity)
-            throw Bug("A zone has more clocks than the system the stage was initialised for.");
-        change(zone);
-    } catch (...) {
-        x->state->release();
-        throw;
-    }
+    PooledState state(x->state);
+    dbm::fed_t& zone = state->zone;
+    if (static_cast<int>(zone.getDimension()) > capacity)
+        throw Bug("A zone has more clocks than the system the stage was initialised for.");
+    change(zone);
+    state.handOut();
 }
 }
 

@@ -8,6 +8,7 @@
 #include "runtime/edge.h"
 #include "runtime/exceptions.h"
 #include "runtime/logic_expressions.h"
+#include "runtime/pooled_state.h"
 #include "runtime/priority_matrix.h"
 #include "runtime/process.h"
 #include "runtime/symbolic_state.h"
@@ -275,19 +276,9 @@ Counted<Expression> PriorityFilter::conditionAgainstDominators(size_t t) const
 void PriorityFilter::forwardRestrictedClone(SymbolicState* s, EdgeTuple transition,
                                             const Counted<Expression>& condition)
 {
-    SymbolicState* clone = s->clone();
-    bool allowed = true;
-    try {
-        allowed = !condition || condition->evaluate(clone) != 0;
-    } catch (...) {
-        clone->release();
-        throw;
-    }
-    if (!allowed) {
-        clone->release();
-        return;
-    }
-    forward(clone, transition, condition);
+    PooledState clone(s->clone());
+    if (condition && condition->evaluate(clone.get()) == 0) return;
+    forward(clone.handOut(), transition, condition);
 }
 
 void PriorityFilter::forward(SymbolicState* state, EdgeTuple transition, const Counted<Expression>& condition)

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "runtime/exceptions.h"
+#include "runtime/pooled_state.h"
 #include "runtime/symbolic_state.h"
 
 namespace {
@@ -52,14 +53,11 @@ void CostSortingFilter::setProperty(const char* key, void* value)
 bool CostSortingFilter::put(Successor* successor)
 {
     const int32_t random = std::rand();
-    try {
-        if (costFunction == nullptr) throw Bug("The cost sorting filter has no cost function");
-        const int32_t cost = costFunction(successor->state);
-        batch.push_back(CostRecord{cost, random, *successor});
-    } catch (...) {
-        successor->state->release();
-        throw;
-    }
+    PooledState state(successor->state);
+    if (costFunction == nullptr) throw Bug("The cost sorting filter has no cost function");
+    const int32_t cost = costFunction(state.get());
+    batch.push_back(CostRecord{cost, random, *successor});
+    state.handOut();
     return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include "pipeline/property_keys.h"
 #include "runtime/edge.h"
+#include "runtime/pooled_state.h"
 #include "runtime/process.h"
 #include "runtime/symbolic_state.h"
 #include "runtime/system.h"
@@ -27,22 +28,16 @@ int SuccessorFilter::storeFlag(int reduction, const SymbolicState& s, EdgeTuple 
 bool SuccessorFilter::put(Successor* x)
 {
     SymbolicState* s = x->state;
+    PooledState owned(s);
     const EdgeTuple t = x->transition;
-    try {
-        for (EdgeTuple e = t; *e != nullptr; ++e) {
-            if (!(*e)->evaluateClockGuard(s)) {
-                s->release();
-                return false;
-            }
-        }
-        for (EdgeTuple e = t; *e != nullptr; ++e)
-            s->locations[(*e)->getProcess()->getNumber()] = (*e)->getTarget();
-        s->system->applyUpdates(s, t);
-    } catch (...) {
-        s->release();
-        throw;
+    for (EdgeTuple e = t; *e != nullptr; ++e) {
+        if (!(*e)->evaluateClockGuard(s)) return false;
     }
+    for (EdgeTuple e = t; *e != nullptr; ++e)
+        s->locations[(*e)->getProcess()->getNumber()] = (*e)->getTarget();
+    s->system->applyUpdates(s, t);
     s->storeFlag = storeFlag(reduction, *s, t);
+    owned.handOut();
     return next->put(x);
 }
 

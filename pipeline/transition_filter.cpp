@@ -12,6 +12,7 @@
 #include "runtime/edge.h"
 #include "runtime/exceptions.h"
 #include "runtime/location.h"
+#include "runtime/pooled_state.h"
 #include "runtime/process.h"
 #include "runtime/symbolic_state.h"
 
@@ -154,21 +155,17 @@ void TransitionFilter::layOutChannelLists()
 
 bool TransitionFilter::put(SymbolicState* s)
 {
-    try {
-        if (buffer.empty() || next == nullptr)
-            throw Bug("The transition filter was given a state before init");
-        std::copy(sendersBegin.begin(), sendersBegin.end(), sendersEnd.begin());
-        std::copy(receiversBegin.begin(), receiversBegin.end(), receiversEnd.begin());
-        buffer[1] = nullptr;
-        buffer[2] = nullptr;
-        const bool committed = s->isCommitted();
-        putUnsynchronised(s, committed);
-        putSynchronised(s, committed);
-    } catch (...) {
-        // The next stage has only read s so far; it is still ours.
-        s->release();
-        throw;
-    }
+    // The next stage only reads s until the end marker: until then it is still ours.
+    PooledState owned(s);
+    if (buffer.empty() || next == nullptr) throw Bug("The transition filter was given a state before init");
+    std::copy(sendersBegin.begin(), sendersBegin.end(), sendersEnd.begin());
+    std::copy(receiversBegin.begin(), receiversBegin.end(), receiversEnd.begin());
+    buffer[1] = nullptr;
+    buffer[2] = nullptr;
+    const bool committed = s->isCommitted();
+    putUnsynchronised(s, committed);
+    putSynchronised(s, committed);
+    owned.handOut();
     buffer[0] = nullptr;
     Successor marker{s, buffer.data(), nullptr};
     return next->put(&marker);

@@ -1,4 +1,4 @@
-// The protocol's text form of a symbolic state's data: locations, one zone, values.
+// The protocol's text forms of a symbolic state's data (locations, one zone, values) and of a transition.
 #include "runtime/state_writer.h"
 
 #include <algorithm>
@@ -6,11 +6,13 @@
 
 #include "base/bit_string.h"
 #include "dbm/mingraph.h"
+#include "runtime/edge.h"
 #include "runtime/exceptions.h"
 #include "runtime/location.h"
 #include "runtime/small_buffer.h"
 #include "runtime/symbolic_state.h"
 #include "runtime/system.h"
+#include "runtime/variable.h"
 
 namespace {
 // Bit-matrix words kept inline: a minimal graph of up to 45 clocks (45 * 45 bits).
@@ -51,9 +53,16 @@ void writeMinimalZone(std::ostream& out, dbm::dbm_t zone, cindex_t hidden)
         }
     }
 }
-
-bool isInternal(const Variable& variable) { return variable.getName().compare(0, 1, "#") == 0; }
 }  // namespace
+
+std::vector<int> clientVariables(const System& system)
+{
+    std::vector<int> visible = system.getStateVariables();
+    for (int index : system.getMetaVariables()) {
+        if (system.getVariable(index)->getName().compare(0, 1, "#") != 0) visible.push_back(index);
+    }
+    return visible;
+}
 
 void writeSymbolicStateData(const SymbolicState& state, std::ostream& out, bool minimalGraph)
 {
@@ -77,10 +86,13 @@ void writeSymbolicStateData(const SymbolicState& state, std::ostream& out, bool 
     }
     out << ".\n";
 
-    for (int index : system.getStateVariables()) out << system.getVariable(index)->getValue(readable) << ' ';
-    for (int index : system.getMetaVariables()) {
-        Variable* variable = system.getVariable(index);
-        if (!isInternal(*variable)) out << variable->getValue(readable) << ' ';
-    }
+    for (int index : clientVariables(system)) out << system.getVariable(index)->getValue(readable) << ' ';
+    out << "\n.\n";
+}
+
+void writeTransition(std::ostream& out, EdgeTuple transition)
+{
+    out << nullTerminatedLength(transition) - 1 << ' ';
+    for (EdgeTuple edge = transition; *edge != nullptr; ++edge) (*edge)->printRef(out);
     out << "\n.\n";
 }

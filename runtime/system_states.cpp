@@ -8,6 +8,7 @@
 #include "runtime/concrete_state.h"
 #include "runtime/exceptions.h"
 #include "runtime/location.h"
+#include "runtime/pooled_state.h"
 #include "runtime/small_buffer.h"
 #include "runtime/state_decorators.h"
 #include "runtime/symbolic_state.h"
@@ -16,34 +17,6 @@
 namespace {
 // Vector words the step back copies inline before it moves them to the heap.
 constexpr size_t inlineVectorWords = 64;
-
-// Holds a state taken from the pool and gives it back when the scope ends, unless the
-// operation hands it to its caller: an exception never leaks a pooled state.
-class PooledState
-{
-public:
-    PooledState(System& system, SymbolicState* state) : system(system), state(state) {}
-    ~PooledState()
-    {
-        if (state != nullptr) system.returnState(state);
-    }
-    PooledState(const PooledState&) = delete;
-    PooledState& operator=(const PooledState&) = delete;
-
-    SymbolicState* operator->() const { return state; }
-    SymbolicState* get() const { return state; }
-    /// Gives up the state to the caller.
-    SymbolicState* handOut()
-    {
-        SymbolicState* result = state;
-        state = nullptr;
-        return result;
-    }
-
-private:
-    System& system;
-    SymbolicState* state;
-};
 
 // Stores the initial value of every listed variable; a value outside its range is refused and
 // the slot keeps what it held.
@@ -77,7 +50,7 @@ void System::returnState(SymbolicState* state)
 
 SymbolicState* System::makeInitialState()
 {
-    PooledState state(*this, takeState());
+    PooledState state(takeState());
     std::fill_n(state->integers.data.get(), state->integers.count, 0);
     std::fill_n(state->meta.data.get(), state->meta.count, 0);
     // A recycled state would otherwise carry the flag and trace record of its former use.
@@ -190,7 +163,7 @@ void System::stepBack(SymbolicState* source, EdgeTuple edges, dbm::fed_t& zone, 
     if (!constraints.empty()) zone.constrainN(constraints.data(), constraints.size());
 
     if (condition == nullptr) return;
-    PooledState blocked(*this, source->cloneDiscrete());
+    PooledState blocked(source->cloneDiscrete());
     blocked->zone = zone;
     if (condition->evaluate(blocked.get()) == 0) throw Bug("stepBack failed due to inconsistent blocking.");
     zone = blocked->zone;

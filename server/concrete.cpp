@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "pipeline/chain.h"
 #include "pipeline/connectable_collection.h"
 #include "pipeline/filter.h"
 #include "pipeline/property_keys.h"
@@ -18,7 +19,9 @@
 #include "runtime/edge_tuple.h"
 #include "runtime/exceptions.h"
 #include "runtime/location.h"
+#include "runtime/pooled_state.h"
 #include "runtime/process.h"
+#include "runtime/state_writer.h"
 #include "runtime/symbolic_state.h"
 #include "runtime/variable.h"
 #include "server/protocol.h"
@@ -96,8 +99,6 @@ void writeEmptyWindow(std::ostream& out)
     writeBound(out, -1.0, false);
 }
 
-bool isInternal(const Variable& variable) { return variable.getName().compare(0, 1, "#") == 0; }
-
 void writeConcreteState(std::ostream& out, System& system, ConcreteState& state)
 {
     GuardCollector collector(state);
@@ -109,12 +110,10 @@ void writeConcreteState(std::ostream& out, System& system, ConcreteState& state)
     }
     out << system.processCount() << ' ';
     for (int p = 0; p < system.processCount(); ++p) out << state.getLocation(p)->getLocalNumber() << ' ';
+    // The count takes in the internal "#..." variables whose values are not written: clients
+    // read it so, and a concrete state is sent back with it (see the reader below).
     out << system.getStateVariables().size() + system.getMetaVariables().size() + system.dimension() << ' ';
-    for (int index : system.getStateVariables()) out << system.getVariable(index)->getValue(&state) << " 0 ";
-    for (int index : system.getMetaVariables()) {
-        Variable& variable = *system.getVariable(index);
-        if (!isInternal(variable)) out << variable.getValue(&state) << " 0 ";
-    }
+    for (int index : clientVariables(system)) out << system.getVariable(index)->getValue(&state) << " 0 ";
     out << "0 0 ";
     std::vector<uint32_t> stopped((system.dimension() + 31) / 32, 0u);
     const bool someStopped = system.getStoppedClocks(&state, stopped.data());
@@ -164,16 +163,6 @@ private:
     std::string pending;
 };
 
-/// Gives a symbolic state back to its pool when the scope ends.
-struct PooledState
-{
-    SymbolicState* state;
-    ~PooledState()
-    {
-        if (state != nullptr) state->release();
-    }
-};
-
 int edgePosition(const Edge& edge)
 {
     const std::vector<Counted<Edge>>& edges = edge.getProcess()->getEdges();
@@ -221,11 +210,11 @@ public:
             writeEmptyWindow(out);
         } else {
             dbm::fed_t zone = item->state->zone;
-            system.stepBack(source.state, transition, zone, nullptr);
-            zone.intersectWith(source.state->zone);
+            system.stepBack(source.get(), transition, zone, nullptr);
+            zone.intersectWith(source.get()->zone);
             if (!zone.getDelay(v, n, &entry, &exit, &lower, &lowerStrict, &upper, &upperStrict)) {
                 writeEmptyWindow(out);
-            } else if (source.state->isUrgentOrCommitted() || source.state->hasEnabledUrgentEdge()) {
+            } else if (source.get()->isUrgentOrCommitted() || source.get()->hasEnabledUrgentEdge()) {
                 if (lower == 0.0 && !lowerStrict) {
                     writeBound(out, 0.0, false);
                     writeBound(out, 0.0, false);
@@ -366,43 +355,29 @@ void Server::concreteGetSuccessor()
     writeConcreteState(out, system, state);
 
     PooledState symbolic{system.takeState()};
-    state.copyTo(*symbolic.state);
-    if (!system.checkInvariants(symbolic.state))
+    state.copyTo(*symbolic);
+    if (!system.checkInvariants(symbolic.get()))
         throw ProtocolError("Symbolic state does not satisfy invariant");
-    if (!symbolic.state->zone.containsReal(state.clockValues(), system.dimension()))
+    if (!symbolic->zone.containsReal(state.clockValues(), system.dimension()))
         throw ProtocolError("Concrete state does not satisfy invariant");
     out << "ok\n";
 
     FilterConfiguration& configuration = checker->getFilterConfiguration();
     pipeline::ConnectableCollection members;
-    std::unique_ptr<pipeline::Connectable> made(configuration.create(transitionFilterName));
-    auto* transitions = dynamic_cast<pipeline::Filter<SymbolicState, Successor>*>(made.get());
+    using Stage = pipeline::Filter<Successor, Successor>;
+    auto* transitions = createMember<pipeline::Filter<SymbolicState, Successor>>(
+        configuration, transitionFilterName, members);
     if (transitions == nullptr) throw Bug("No transition filter");
-    members.add(made.release());
-    auto create = [&](const char* name) {
-        pipeline::Filter<Successor, Successor>* filter = configuration.createFilter(nullptr, name);
-        if (filter != nullptr) members.add(filter);
-        return filter;
-    };
-    pipeline::Filter<Successor, Successor>* successors = create(successorFilterName);
-    pipeline::Filter<Successor, Successor>* copy = create(copyFilterName);
+    Stage* successors = createMember<Stage>(configuration, successorFilterName, members);
+    Stage* copy = createMember<Stage>(configuration, copyFilterName, members);
     auto* printer = new PrintConcreteTransitionFilter(out, state);
     members.add(printer);
     auto* sink = new SuccessorSink();
     members.add(sink);
-    pipeline::Filter<Successor, Successor>* chain[] = {copy, printer, successors};
-    pipeline::Generator<Successor>* previous = transitions;
-    for (pipeline::Filter<Successor, Successor>* stage : chain) {
-        if (stage == nullptr) continue;
-        previous->connect(stage);
-        previous = stage;
-    }
-    previous->connect(sink);
+    pipeline::connectChain<Successor>(transitions, {copy, printer, successors})->connect(sink);
     members.setProperty(pipeline::systemKey, pipeline::systemKey.wrap(&system));
     members.init();
-    SymbolicState* input = symbolic.state;
-    symbolic.state = nullptr;
-    transitions->put(input);
+    transitions->put(symbolic.handOut());
     members.finish();
     out << "\n.\n";
 }

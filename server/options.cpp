@@ -2,6 +2,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "server/protocol.h"
 #include "server/server.h"
@@ -19,54 +21,181 @@ int integerValue(const std::string& value)
     return static_cast<int>(number);
 }
 
-const char* const optionsDescription =
-    "<?xml version='1.0' encoding='UTF-8'?>"
-    "<server>"
-    "<option name='order' type='choice' default='0' display='Search Order'>"
-    "<choice name='0' display='Breadth First'/>"
-    "<choice name='1' display='Depth First'/>"
-    "<choice name='2' display='Random Depth First'/>"
-    "<choice name='6' display='Closest to Target First'/>"
-    "</option>"
-    "<option name='reduction' type='choice' default='1' display='State Space Reduction'>"
-    "<choice name='0' display='None'/>"
-    "<choice name='1' display='Conservative'/>"
-    "<choice name='2' display='Aggressive'/>"
-    "</option>"
-    "<option name='representation' type='choice' default='0' display='State Space Representation'>"
-    "<choice name='0' display='DBM'/>"
-    "<choice name='1' display='Compact Data Structure'/>"
-    "<choice name='2' display='Under Approximation'/>"
-    "<choice name='3' display='Over Approximation'/>"
-    "</option>"
-    "<option name='trace' type='choice' default='0' display='Diagnostic Trace'>"
-    "<choice name='0' display='None'/>"
-    "<choice name='1' display='Some'/>"
-    "<choice name='2' display='Shortest'/>"
-    "<choice name='3' display='Fastest'/>"
-    "</option>"
-    "<option name='extrapolation' type='choice' default='0' display='Extrapolation'>"
-    "<choice name='0' display='Automatic'/>"
-    "<choice name='1' display='None'/>"
-    "<choice name='2' display='Difference'/>"
-    "<choice name='3' display='Local'/>"
-    "<choice name='4' display='Lower/Upper'/>"
-    "</option>"
-    "<option name='hashsize' type='choice' default='27' display='Hash table size'>"
-    "<choice name='25' display='4MB'/>"
-    "<choice name='27' display='16MB'/>"
-    "<choice name='29' display='64MB'/>"
-    "<choice name='31' display='256MB'/>"
-    "<choice name='32' display='512MB'/>"
-    "</option>"
-    "<option name='reuse' type='boolean' default='1' display='Reuse'/>"
-    "</server>";
+/// One choice of a choice option, as the description shows it.
+struct OptionChoice
+{
+    const char* name;
+    const char* display;
+};
+
+/// Stores value into the option record; answers whether the record changed. A refused value
+/// raises ProtocolError and changes nothing.
+using OptionSetter = bool (*)(ModelCheckerOptions& options, const std::string& value);
+
+/// One option of the server: its description and how a value is stored.
+struct OptionRow
+{
+    const char* name;
+    const char* type;  ///< "choice" or "boolean"
+    /// The default the description advertises. For representation and reuse it differs from
+    /// the record's starting value (1 and off): clients rely on both, so neither is "fixed".
+    const char* advertisedDefault;
+    const char* display;
+    std::vector<OptionChoice> choices;
+    OptionSetter set;
+};
+
+bool storeInto(int32_t& field, int32_t value)
+{
+    if (field == value) return false;
+    field = value;
+    return true;
+}
+
+bool setOrder(ModelCheckerOptions& options, const std::string& value)
+{
+    const int v = integerValue(value);
+    return storeInto(options.searchOrder, v == 1   ? depthFirst
+                                          : v == 2 ? randomDepthFirst
+                                          : v == 6 ? closestToTargetFirst
+                                                   : breadthFirst);
+}
+
+bool setReduction(ModelCheckerOptions& options, const std::string& value)
+{
+    const int v = integerValue(value);
+    if (v < 0 || v > 2) throw ProtocolError("Invalid reduction");
+    return storeInto(options.reduction, v);
+}
+
+bool setRepresentation(ModelCheckerOptions& options, const std::string& value)
+{
+    // "representation 9" would otherwise be stored and select no list at all in the search.
+    const int v = integerValue(value);
+    if (v < dbmRepresentation || v > convexHullRepresentation) throw ProtocolError("Invalid representation");
+    return storeInto(options.representation, v);
+}
+
+bool setTrace(ModelCheckerOptions& options, const std::string& value)
+{
+    static const int32_t settings[4][2] = {{noTrace, noCriterion},
+                                           {someTrace, noCriterion},
+                                           {optimalTrace, shortestTrace},
+                                           {optimalTrace, fastestTrace}};
+    const int v = integerValue(value);
+    if (v < 0 || v > 3) throw ProtocolError("Invalid setting for trace option");
+    const bool kindChanged = storeInto(options.traceKind, settings[v][0]);
+    const bool criterionChanged = storeInto(options.traceCriterion, settings[v][1]);
+    return kindChanged || criterionChanged;
+}
+
+bool setExtrapolation(ModelCheckerOptions& options, const std::string& value)
+{
+    const int v = integerValue(value);
+    return v >= automaticExtrapolation && v <= lowerUpperExtrapolation && storeInto(options.extrapolation, v);
+}
+
+bool setHashSize(ModelCheckerOptions& options, const std::string& value)
+{
+    const int v = integerValue(value);
+    return v >= 5 && v <= 32 && storeInto(options.hashBits, v);
+}
+
+bool setReuse(ModelCheckerOptions& options, const std::string& value)
+{
+    bool reuse;
+    if (value[0] == '0' || value[0] == 'F') {
+        reuse = false;
+    } else if (value[0] == '1' || value[0] == 'T') {
+        reuse = true;
+    } else {
+        throw ProtocolError("Protocol violation: T, F, 0 or 1 expected");
+    }
+    if (reuse == options.reuse) return false;
+    options.reuse = reuse;
+    return true;
+}
+
+/// The options in the order the description lists them.
+const OptionRow optionTable[] = {
+    {"order",
+     "choice",
+     "0",
+     "Search Order",
+     {{"0", "Breadth First"},
+      {"1", "Depth First"},
+      {"2", "Random Depth First"},
+      {"6", "Closest to Target First"}},
+     setOrder},
+    {"reduction",
+     "choice",
+     "1",
+     "State Space Reduction",
+     {{"0", "None"}, {"1", "Conservative"}, {"2", "Aggressive"}},
+     setReduction},
+    {"representation",
+     "choice",
+     "0",
+     "State Space Representation",
+     {{"0", "DBM"},
+      {"1", "Compact Data Structure"},
+      {"2", "Under Approximation"},
+      {"3", "Over Approximation"}},
+     setRepresentation},
+    {"trace",
+     "choice",
+     "0",
+     "Diagnostic Trace",
+     {{"0", "None"}, {"1", "Some"}, {"2", "Shortest"}, {"3", "Fastest"}},
+     setTrace},
+    {"extrapolation",
+     "choice",
+     "0",
+     "Extrapolation",
+     {{"0", "Automatic"}, {"1", "None"}, {"2", "Difference"}, {"3", "Local"}, {"4", "Lower/Upper"}},
+     setExtrapolation},
+    {"hashsize",
+     "choice",
+     "27",
+     "Hash table size",
+     {{"25", "4MB"}, {"27", "16MB"}, {"29", "64MB"}, {"31", "256MB"}, {"32", "512MB"}},
+     setHashSize},
+    {"reuse", "boolean", "1", "Reuse", {}, setReuse},
+};
+
+/// The XML description of every option of the table.
+std::string describeOptions()
+{
+    std::string text = "<?xml version='1.0' encoding='UTF-8'?><server>";
+    for (const OptionRow& option : optionTable) {
+        text += std::string("<option name='") + option.name + "' type='" + option.type + "' default='" +
+                option.advertisedDefault + "' display='" + option.display + "'";
+        if (option.choices.empty()) {
+            text += "/>";
+            continue;
+        }
+        text += ">";
+        for (const OptionChoice& choice : option.choices)
+            text += std::string("<choice name='") + choice.name + "' display='" + choice.display + "'/>";
+        text += "</option>";
+    }
+    return text + "</server>";
+}
+
+const OptionRow* findOption(const std::string& name)
+{
+    for (const OptionRow& option : optionTable) {
+        if (name == option.name) return &option;
+    }
+    return nullptr;
+}
 }  // namespace
 
 void Server::getOptionsInfo()
 {
     out << "ok\n";
-    writeDotStuffed(out, optionsDescription);
+    static const std::string description = describeOptions();
+    writeDotStuffed(out, description);
 }
 
 void Server::setOptions()
@@ -95,59 +224,20 @@ void Server::setOptions()
 
 void Server::applyOption(const std::string& name, const std::string& value)
 {
-    auto store = [this](int32_t& field, int32_t newValue) {
-        if (field == newValue) return;
-        dropModelChecker();
-        field = newValue;
-    };
-    if (name == "order") {
-        const int v = integerValue(value);
-        store(options.searchOrder, v == 1 ? 1 : v == 2 ? 2 : v == 6 ? 5 : 0);
-    } else if (name == "reduction") {
-        const int v = integerValue(value);
-        if (v < 0 || v > 2) throw ProtocolError("Invalid reduction");
-        store(options.reduction, v);
-    } else if (name == "representation") {
-        // "representation 9" would otherwise be stored and select no list at all in the search.
-        const int v = integerValue(value);
-        if (v < 0 || v > 3) throw ProtocolError("Invalid representation");
-        store(options.representation, v);
-    } else if (name == "reuse") {
-        bool reuse;
-        if (value[0] == '0' || value[0] == 'F') {
-            reuse = false;
-        } else if (value[0] == '1' || value[0] == 'T') {
-            reuse = true;
-        } else {
-            throw ProtocolError("Protocol violation: T, F, 0 or 1 expected");
-        }
-        if (reuse != options.reuse) {
-            dropModelChecker();
-            options.reuse = reuse;
-        }
-    } else if (name == "trace") {
-        static const int32_t settings[4][2] = {{0, 0}, {1, 0}, {2, 3}, {2, 1}};
-        const int v = integerValue(value);
-        if (v < 0 || v > 3) throw ProtocolError("Invalid setting for trace option");
-        if (options.traceKind != settings[v][0] || options.traceCriterion != settings[v][1]) {
-            dropModelChecker();
-            options.traceKind = settings[v][0];
-            options.traceCriterion = settings[v][1];
-        }
-    } else if (name == "extrapolation") {
-        const int v = integerValue(value);
-        if (v >= 0 && v <= 4) store(options.extrapolation, v);
-    } else if (name == "zoneFormat") {
+    if (name == "zoneFormat") {
+        // How states are written, not a search option: the checker stays.
         const int v = integerValue(value);
         if (v != zoneFormat) {
             if (v != 0 && v != 1) throw ProtocolError("Invalid zone format");
             zoneFormat = v;
         }
-    } else if (name == "hashsize") {
-        const int v = integerValue(value);
-        if (v >= 5 && v <= 32) {
-            dropModelChecker();
-            options.hashBits = v;
-        }
+        return;
     }
+    const OptionRow* option = findOption(name);
+    if (option == nullptr) return;
+    ModelCheckerOptions updated = options;
+    // The checker is built for the record: only a value that changes it drops the checker.
+    if (!option->set(updated, value)) return;
+    dropModelChecker();
+    options = updated;
 }

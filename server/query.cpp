@@ -6,6 +6,7 @@
 #include "lang/core/system.h"
 #include "runtime/edge.h"
 #include "runtime/exceptions.h"
+#include "runtime/pooled_state.h"
 #include "runtime/state_writer.h"
 #include "runtime/symbolic_state.h"
 #include "server/job.h"
@@ -13,24 +14,7 @@
 #include "server/server.h"
 #include "verifier/property_builder.h"
 #include "verifier/trace_path.h"
-
-namespace {
-/// Gives a state back to its system's pool when the scope ends.
-struct ReturnedState
-{
-    System& system;
-    SymbolicState* state;
-    ~ReturnedState() { system.returnState(state); }
-};
-
-void writeTransition(std::ostream& out, EdgeTuple transition)
-{
-    out << nullTerminatedLength(transition) - 1 << ' ';
-    for (EdgeTuple edge = transition; *edge != nullptr; ++edge) (*edge)->printRef(out);
-    out << "\n.\n";
-}
-
-}  // namespace
+#include "verifier/verdict.h"
 
 void Server::modelCheck()
 {
@@ -62,11 +46,10 @@ void Server::modelCheck()
         job->sampleResources();
         job->printProgress();
     }
-    static const char letters[] = "TFMEN";
-    const int status = job->getStatus();
+    const char letter = statusLetter(job->getStatus());
     out << "ok\n";
-    if (status < jobSatisfied || status > jobMayViolate) throw Bug("Internal error");
-    out << letters[status - jobSatisfied] << "\n.\n";
+    if (letter == '\0') throw Bug("Internal error");
+    out << letter << "\n.\n";
     if (job->getPathTrace()) {
         writeTrace(*job);
     } else {
@@ -84,12 +67,12 @@ void Server::writeTrace(Job& job)
 {
     const Counted<Trace> joined = concatTraces(job.getPathTrace(), job.getLoopTrace());
     System& system = *checker->getSystem();
-    ReturnedState initial{system, system.makeInitialState()};
+    const PooledState initial(system.makeInitialState());
     Counted<Expression> expression;
     if (job.getType() != leadsToProperty) expression = checker->makePropertyExpression(&job);
     Counted<Path> last;
     try {
-        last = makeTracePath(&checker->getFilterConfiguration(), initial.state, joined, expression);
+        last = makeTracePath(&checker->getFilterConfiguration(), initial.get(), joined, expression);
     } catch (const RuntimeException&) {
         // Reported below, after the sizes, as the reply's next item.
     }

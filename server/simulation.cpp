@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dbm/constraints.h"
+#include "pipeline/chain.h"
 #include "pipeline/connectable_collection.h"
 #include "pipeline/filter.h"
 #include "pipeline/property_keys.h"
@@ -14,6 +15,7 @@
 #include "runtime/edge.h"
 #include "runtime/exceptions.h"
 #include "runtime/location.h"
+#include "runtime/pooled_state.h"
 #include "runtime/process.h"
 #include "runtime/state_writer.h"
 #include "runtime/symbolic_state.h"
@@ -81,15 +83,6 @@ void requireSkip(std::istream& in)
     if (!skipToTerminator(in)) throw ProtocolError("Protocol violation when receiving state");
 }
 
-/// The number of variable values in a symbolic state on the wire: the integer variables and the
-/// meta variables the client sees.
-size_t clientValueCount(const System& system)
-{
-    size_t count = system.getStateVariables().size();
-    for (int index : system.getMetaVariables())
-        if (system.getVariable(index)->getName().compare(0, 1, "#") != 0) ++count;
-    return count;
-}
 
 /// Reads a symbolic state of processes locations and values variable values. With both counts
 /// 0 it only consumes the three sections, as for a state that cannot be used.
@@ -151,24 +144,6 @@ bool isFiniteWireBound(long long w)
 {
     const long long raw = w ^ 1;
     return raw >= dbm::rawNegate(dbm::rawMaxFinite) && raw <= dbm::rawMaxFinite;
-}
-
-/// Gives a pooled state back when the scope ends, unless it was handed on.
-struct PooledState
-{
-    SymbolicState* state;
-    ~PooledState()
-    {
-        if (state != nullptr) state->release();
-    }
-};
-
-/// Writes a transition as its edge count and each edge's process and edge number.
-void writeTransition(std::ostream& out, EdgeTuple transition)
-{
-    out << nullTerminatedLength(transition) - 1 << ' ';
-    for (EdgeTuple edge = transition; *edge != nullptr; ++edge) (*edge)->printRef(out);
-    out << "\n.\n";
 }
 
 /// Passes successors whose clock guards hold from the source state, keeping that source state
@@ -241,10 +216,10 @@ SymbolicState* Server::readSymbolicState()
     System& system =
         *skippingPayloadOnFailure([this] { return &currentSystem(); }, [this] { skipClientState(in); });
     const ClientState client =
-        readClientState(in, static_cast<size_t>(system.processCount()), clientValueCount(system));
+        readClientState(in, static_cast<size_t>(system.processCount()), clientVariables(system).size());
     if (client.fault != nullptr) throw ProtocolError("%s", client.fault);
     PooledState state{system.takeState()};
-    SymbolicState& s = *state.state;
+    SymbolicState& s = *state;
     s.zone.setInit();
     for (int p = 0; p < system.processCount(); ++p) {
         const std::vector<Location*>& locations = system.getProcesses()[p]->getLocations();
@@ -260,9 +235,7 @@ SymbolicState* Server::readSymbolicState()
     }
     // Contradicting constraints (x < 0) leave no valuation: there is no state to step from.
     if (s.zone.isEmpty()) throw ProtocolError("%s", inconsistent);
-    std::vector<int> indices = system.getStateVariables();
-    for (int index : system.getMetaVariables())
-        if (system.getVariable(index)->getName().compare(0, 1, "#") != 0) indices.push_back(index);
+    const std::vector<int> indices = clientVariables(system);
     for (size_t k = 0; k < indices.size(); ++k) {
         const long long v = client.values[k];
         // A refused value would leave whatever the pooled state held before: refuse the state.
@@ -270,8 +243,7 @@ SymbolicState* Server::readSymbolicState()
             !system.getVariable(indices[k])->setValue(&s, static_cast<int32_t>(v)))
             throw ProtocolError("%s", inconsistent);
     }
-    SymbolicState* result = state.state;
-    state.state = nullptr;
+    SymbolicState* result = state.handOut();
     return result;
 }
 
@@ -279,10 +251,10 @@ void Server::getInitialState()
 {
     System& system = currentSystem();
     PooledState state{system.makeInitialState()};
-    if (!state.state->isUrgentOrCommitted() && !state.state->hasEnabledUrgentEdge()) state.state->delay();
-    if (!system.checkInvariants(state.state)) throw ProtocolError("Initial state is not defined");
+    if (!state->isUrgentOrCommitted() && !state->hasEnabledUrgentEdge()) state->delay();
+    if (!system.checkInvariants(state.get())) throw ProtocolError("Initial state is not defined");
     out << "ok\n";
-    writeSymbolicStateData(*state.state, out, zoneFormat == 1);
+    writeSymbolicStateData(*state, out, zoneFormat == 1);
 }
 
 void Server::getTransitions()
@@ -292,44 +264,32 @@ void Server::getTransitions()
     out << "ok\n";
     FilterConfiguration& configuration = checker->getFilterConfiguration();
     pipeline::ConnectableCollection members;
-    auto create = [&](const char* name) {
-        pipeline::Filter<Successor, Successor>* filter = configuration.createFilter(nullptr, name);
-        if (filter != nullptr) members.add(filter);
-        return filter;
-    };
-    std::unique_ptr<pipeline::Connectable> made(configuration.create(transitionFilterName));
-    auto* transitions = dynamic_cast<pipeline::Filter<SymbolicState, Successor>*>(made.get());
+    using Stage = pipeline::Filter<Successor, Successor>;
+    auto* transitions = createMember<pipeline::Filter<SymbolicState, Successor>>(
+        configuration, transitionFilterName, members);
     if (transitions == nullptr) throw Bug("No transition filter");
-    members.add(made.release());
-    pipeline::Filter<Successor, Successor>* successors = create(successorFilterName);
-    pipeline::Filter<Successor, Successor>* copy = create(copyFilterName);
-    pipeline::Filter<Successor, Successor>* delay = create(delayFilterName);
+    Stage* successors = createMember<Stage>(configuration, successorFilterName, members);
+    Stage* copy = createMember<Stage>(configuration, copyFilterName, members);
+    Stage* delay = createMember<Stage>(configuration, delayFilterName, members);
     auto* source = new SourceFilter(out, zoneFormat);
     members.add(source);
     auto* printer = new PrintTransitionSink(out, *source);
     members.add(printer);
 
-    pipeline::Filter<Successor, Successor>* chain[] = {copy, source, successors, delay};
-    pipeline::Generator<Successor>* previous = transitions;
-    for (pipeline::Filter<Successor, Successor>* stage : chain) {
-        if (stage == nullptr) continue;
-        previous->connect(stage);
-        previous = stage;
-    }
-    previous->connect(printer);
+    pipeline::connectChain<Successor>(transitions, {copy, source, successors, delay})->connect(printer);
 
     members.setProperty(pipeline::systemKey, pipeline::systemKey.wrap(&system));
     members.init();
-    transitions->put(state.state->clone());
+    transitions->put(state->clone());
     members.finish();
 
     Counted<DeadlockExpr> deadlock(new DeadlockExpr(&configuration, &system));
-    if (deadlock->evaluate(state.state) != 0) {
-        const dbm::fed_t zone = state.state->zone;
+    if (deadlock->evaluate(state.get()) != 0) {
+        const dbm::fed_t zone = state->zone;
         for (auto dbm = zone.begin(); dbm != zone.end(); ++dbm) {
-            state.state->zone.assignDBM(*dbm);
+            state->zone.assignDBM(*dbm);
             out << "1\n";
-            writeSymbolicStateData(*state.state, out, zoneFormat == 1);
+            writeSymbolicStateData(*state, out, zoneFormat == 1);
         }
     }
     out << "\n.\n";

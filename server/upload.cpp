@@ -5,14 +5,13 @@
 #include "lang/core/system.h"
 #include "lang/readers/parse_entry_points.h"
 #include "runtime/process.h"
+#include "runtime/state_writer.h"
 #include "runtime/symbolic_state.h"
 #include "runtime/variable.h"
 #include "server/protocol.h"
 #include "server/server.h"
 
 namespace {
-bool isInternal(const std::string& name) { return !name.empty() && name[0] == '#'; }
-
 void writeRejection(std::ostream& out, const VELK::TimedAutomataSystem& model)
 {
     out << "ok\n";
@@ -86,11 +85,7 @@ void Server::writeAcceptance(int protocolVersion)
     out << "ok\n";
     writeErrorList(out, "warning", model->getWarnings());
     out << ".\n1\n";
-    for (int index : system.getStateVariables()) out << system.getVariable(index)->getName() << ' ';
-    for (int index : system.getMetaVariables()) {
-        const std::string name = system.getVariable(index)->getName();
-        if (!isInternal(name)) out << name << ' ';
-    }
+    for (int index : clientVariables(system)) out << system.getVariable(index)->getName() << ' ';
     out << "\n.\n";
     const std::vector<int>& clocks = system.getClocks();
     for (size_t c = 0; c < clocks.size(); ++c)

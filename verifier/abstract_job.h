@@ -12,7 +12,8 @@ namespace storage {
 class DefaultStatisticsCollector;
 }
 
-/// The status of a job; the reply letter of each final status is in the comment.
+/// The status of a job; the reply letter of each final status (statusLetter, verdict.h) is in
+/// the comment.
 enum JobStatus : int
 {
     jobNotRun = 0,
@@ -41,8 +42,9 @@ public:
     virtual storage::DefaultStatisticsCollector* getStatistics() = 0;
     /// Called once per explored state.
     virtual void tick() = 0;
-    /// Aborts the job with message; does not return.
-    [[noreturn]] virtual void error(const char* message) = 0;
+    /// Refuses the job with message; the server's job raises its protocol error here. The run
+    /// ends with the error status also when it returns.
+    virtual void error(const char* message) = 0;
     /// The compiled state-set query of the property, or null.
     virtual SSQLJob* getQuery() { return nullptr; }
 };

@@ -10,6 +10,7 @@
 #include "runtime/edge.h"
 #include "runtime/exceptions.h"
 #include "runtime/expression_visitor.h"
+#include "runtime/pooled_state.h"
 #include "runtime/symbolic_state.h"
 #include "verifier/component_names.h"
 #include "verifier/filter_configuration.h"
@@ -43,17 +44,6 @@ bool clockFreeTransition(EdgeTuple transition)
     return true;
 }
 
-/// The component under name, when the configuration has one of type Stage; another kind is
-/// deleted and gives null.
-template <typename Stage>
-Stage* createStage(FilterConfiguration* configuration, const char* name)
-{
-    std::unique_ptr<pipeline::Connectable> component(configuration->create(name));
-    auto* stage = dynamic_cast<Stage*>(component.get());
-    if (stage != nullptr) component.release();
-    return stage;
-}
-
 /// Builds the expression's helper and collector, wires them and initialises them for system.
 template <typename Owner>
 DeadlockHelper* buildHelper(pipeline::ConnectableCollection& collection, FilterConfiguration* configuration,
@@ -74,13 +64,11 @@ DeadlockHelper* buildHelper(pipeline::ConnectableCollection& collection, FilterC
 
 DeadlockHelper::DeadlockHelper(FilterConfiguration* configuration) : configuration(configuration)
 {
-    transitionStage =
-        createStage<pipeline::Filter<SymbolicState, Successor>>(configuration, transitionFilterName);
-    members.add(transitionStage);
-    successorStage = createStage<pipeline::Filter<Successor, Successor>>(configuration, successorFilterName);
-    members.add(successorStage);
-    copyStage = createStage<pipeline::Filter<Successor, Successor>>(configuration, copyFilterName);
-    members.add(copyStage);
+    transitionStage = createMember<pipeline::Filter<SymbolicState, Successor>>(*configuration,
+                                                                               transitionFilterName, members);
+    successorStage =
+        createMember<pipeline::Filter<Successor, Successor>>(*configuration, successorFilterName, members);
+    copyStage = createMember<pipeline::Filter<Successor, Successor>>(*configuration, copyFilterName, members);
     if (transitionStage == nullptr || copyStage == nullptr) {
         throw Bug("The deadlock predicate needs a transition-filter and a copy-filter");
     }
@@ -159,24 +147,18 @@ bool DeadlockHelper::addTransition(Successor* x)
 
 bool DeadlockHelper::addEnablingZone(Successor* x)
 {
-    SymbolicState* target = x->state;
-    try {
-        // The copy component holds one transition back until the next one (or the end marker)
-        // arrives, so a transition may still come after the sink asked to stop: skip it.
-        if (!stop && system->checkInvariants(target)) {
-            system->stepBack(examined, x->transition, target->zone, x->condition.get());
-            if (stopped) {
-                target->zone.downStop(stoppedClocks.data());
-            } else if (delayable) {
-                target->zone.down();
-            }
-            if (!next->put(&target->zone)) stop = true;
+    const PooledState target(x->state);
+    // The copy component holds one transition back until the next one (or the end marker)
+    // arrives, so a transition may still come after the sink asked to stop: skip it.
+    if (!stop && system->checkInvariants(target.get())) {
+        system->stepBack(examined, x->transition, target->zone, x->condition.get());
+        if (stopped) {
+            target->zone.downStop(stoppedClocks.data());
+        } else if (delayable) {
+            target->zone.down();
         }
-    } catch (...) {
-        target->release();
-        throw;
+        if (!next->put(&target->zone)) stop = true;
     }
-    target->release();
     return true;
 }
 

@@ -6,23 +6,13 @@
 #include "pipeline/property_keys.h"
 #include "runtime/edge.h"
 #include "runtime/exceptions.h"
+#include "runtime/pooled_state.h"
 #include "runtime/symbolic_state.h"
 #include "storage/passed_waiting_list.h"
 #include "verifier/component_names.h"
 #include "verifier/filter_configuration.h"
 
 namespace {
-/// The component made under name, of interface T, or null when none is made. Whatever is
-/// made joins members, so a component of another kind is owned (and deleted) all the same.
-template <typename T>
-T* createMember(FilterConfiguration* configuration, const char* name,
-                pipeline::ConnectableCollection& members)
-{
-    pipeline::Connectable* component = configuration->create(name);
-    members.add(component);
-    return dynamic_cast<T*>(component);
-}
-
 void require(const void* member, const char* name)
 {
     if (member == nullptr) throw Bug(std::string("The expansion filter has no member ") + name);
@@ -33,13 +23,13 @@ ExpansionFilter::ExpansionFilter(FilterConfiguration* configuration)
 {
     using SuccessorFilter = pipeline::Filter<Successor, Successor>;
     transitionFilter = createMember<pipeline::Filter<SymbolicState, Successor>>(
-        configuration, transitionFilterName, members);
-    copyFilter = createMember<SuccessorFilter>(configuration, copyFilterName, members);
-    successorFilter = createMember<SuccessorFilter>(configuration, successorFilterName, members);
-    delayFilter = createMember<SuccessorFilter>(configuration, delayFilterName, members);
-    traceStoreFilter = createMember<SuccessorFilter>(configuration, tracestoreFilterName, members);
+        *configuration, transitionFilterName, members);
+    copyFilter = createMember<SuccessorFilter>(*configuration, copyFilterName, members);
+    successorFilter = createMember<SuccessorFilter>(*configuration, successorFilterName, members);
+    delayFilter = createMember<SuccessorFilter>(*configuration, delayFilterName, members);
+    traceStoreFilter = createMember<SuccessorFilter>(*configuration, tracestoreFilterName, members);
     passedWaitingList =
-        createMember<storage::PassedWaitingList>(configuration, passedWaitingListName, members);
+        createMember<storage::PassedWaitingList>(*configuration, passedWaitingListName, members);
 }
 
 void ExpansionFilter::connect(pipeline::Sink<Successor>* sink)
@@ -109,32 +99,31 @@ bool ExpansionFilter::reexpand(Successor* successor)
 
 bool ExpansionFilter::put(SymbolicState* state)
 {
+    PooledState owned(state);
     if (reduction != 0) {
         try {
             transitionFilter->put(state->clone());
             storage::SymbolicStateReference* reference = nullptr;
             while (passedWaitingList->get(&reference)) {
-                SymbolicState* waiting = system->takeState();
+                PooledState waiting(system->takeState());
                 try {
-                    reference->retrieve(waiting);
+                    reference->retrieve(waiting.get());
                 } catch (...) {
-                    waiting->release();
                     reference->release(true);
                     throw;
                 }
                 reference->release(true);
-                transitionFilter->put(waiting);
+                transitionFilter->put(waiting.handOut());
             }
         } catch (...) {
             // The list fills and empties within one put: what an interrupted put left there
             // must not be expanded with the next stored state.
             passedWaitingList->clear();
-            state->release();
             throw;
         }
     }
     Successor stored;
-    stored.state = state;
+    stored.state = owned.handOut();
     stored.transition = emptyEdgeTuple;
     return next->put(&stored);
 }

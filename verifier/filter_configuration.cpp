@@ -1,4 +1,5 @@
-// Which component stands behind each component name: factories, defaults and aliases.
+// Which component stands behind each component name: factories, defaults, aliases and the
+// factories of the passed and passed/waiting lists.
 #include "verifier/filter_configuration.h"
 
 #include <memory>
@@ -12,6 +13,14 @@
 #include "pipeline/priority_filter.h"
 #include "pipeline/successor_filter.h"
 #include "pipeline/transition_filter.h"
+#include "runtime/exceptions.h"
+#include "runtime/system.h"
+#include "storage/bit_state_list.h"
+#include "storage/hull_list.h"
+#include "storage/passed_list.h"
+#include "storage/passed_waiting_list.h"
+#include "storage/sweep_line_list.h"
+#include "verifier/checker_context.h"
 #include "verifier/component_names.h"
 #include "verifier/distance_heuristic.h"
 #include "verifier/expansion_filter.h"
@@ -64,10 +73,8 @@ pipeline::Connectable* FilterConfiguration::create(const char* name)
 pipeline::Filter<Successor, Successor>*
 FilterConfiguration::createFilter(pipeline::Filter<Successor, Successor>** out, const char* name)
 {
-    // A component of another kind is deleted here: the caller would get null and could not.
-    std::unique_ptr<pipeline::Connectable> component(create(name));
-    auto* filter = dynamic_cast<pipeline::Filter<Successor, Successor>*>(component.get());
-    if (filter != nullptr) component.release();
+    pipeline::Filter<Successor, Successor>* filter =
+        createComponent<pipeline::Filter<Successor, Successor>>(*this, name).release();
     if (out != nullptr) *out = filter;
     return filter;
 }
@@ -88,4 +95,60 @@ void FilterConfiguration::alias(const char* name, const char* target)
 bool FilterConfiguration::contains(const char* name) const
 {
     return name != nullptr && factories.count(name) != 0;
+}
+
+namespace {
+/// The waiting order of a search order: 0 a queue, 1 a stack, 2 by priority.
+int waitingOrderOf(int searchOrder)
+{
+    if (searchOrder == breadthFirst) return 0;
+    if (searchOrder == smallestCostFirst || searchOrder == closestToTargetFirst) return 2;
+    return 1;
+}
+}
+
+pipeline::Connectable* createPassedWaitingList(FilterConfiguration*, const char*)
+{
+    const ModelCheckerOptions& options = publishedOptions();
+    if (options.searchOrder > closestToTargetFirst) throw Bug("Order not supported");
+    int waitingOrder = waitingOrderOf(options.searchOrder);
+    const bool sweepLine = !storage::sweepLineDisabled() && publishedSystem() != nullptr &&
+                           !publishedSystem()->getProgressMeasures().empty();
+
+    storage::PassedWaitingList* list = nullptr;
+    switch (options.representation) {
+    case dbmRepresentation:
+    case compactRepresentation:
+        list = sweepLine
+                   ? static_cast<storage::PassedWaitingList*>(storage::newCSSSweepLinePassedWaitingList())
+                   : storage::newCSSPassedWaitingList();
+        break;
+    case bitStateRepresentation:
+        list = storage::newCSSBitStateHashingPassedWaitingList();
+        break;
+    case convexHullRepresentation:
+        list = sweepLine
+                   ? static_cast<storage::PassedWaitingList*>(storage::newCHSweepLinePassedWaitingList())
+                   : storage::newCHPassedWaitingList();
+        break;
+    default:
+        throw Bug("Representation not supported");
+    }
+    pipeline::sendProperty(*list, pipeline::stateOrderKey, &waitingOrder);
+    return list;
+}
+
+pipeline::Connectable* createPassedList(FilterConfiguration*, const char*)
+{
+    switch (publishedOptions().representation) {
+    case dbmRepresentation:
+    case compactRepresentation:
+        return storage::newCSSPassedList();
+    case bitStateRepresentation:
+        return storage::newBitStatePassedList();
+    case convexHullRepresentation:
+        return storage::newCHPassedList();
+    default:
+        throw Bug("Representation not supported");
+    }
 }

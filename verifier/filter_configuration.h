@@ -1,11 +1,14 @@
-// Which component stands behind each component name: factories, defaults and aliases.
+// Which component stands behind each component name: factories, defaults, aliases and the
+// factories of the passed and passed/waiting lists.
 #ifndef QUORVA_VERIFIER_FILTER_CONFIGURATION_H
 #define QUORVA_VERIFIER_FILTER_CONFIGURATION_H
 
 #include <cstring>
 #include <map>
+#include <memory>
 
 #include "base/object.h"
+#include "pipeline/connectable_collection.h"
 #include "pipeline/filter.h"
 
 class Successor;
@@ -55,5 +58,34 @@ private:
 
     std::map<const char*, Factory, TextLess> factories;
 };
+
+/// A new component of configuration under name, of interface T, owned by the caller; null when
+/// the name makes nothing or something of another kind (which is deleted: the caller, given
+/// null, could not).
+template <typename T>
+std::unique_ptr<T> createComponent(FilterConfiguration& configuration, const char* name)
+{
+    std::unique_ptr<pipeline::Connectable> component(configuration.create(name));
+    T* typed = dynamic_cast<T*>(component.get());
+    if (typed != nullptr) component.release();
+    return std::unique_ptr<T>(typed);
+}
+
+/// createComponent, the component joining members (which owns it from then on).
+template <typename T>
+T* createMember(FilterConfiguration& configuration, const char* name,
+                pipeline::ConnectableCollection& members)
+{
+    T* member = createComponent<T>(configuration, name).release();
+    members.add(member);
+    return member;
+}
+
+/// The factory of "passed-waiting-list": the list of the published options' representation,
+/// in its sweep-line form when the published system has progress measures, with the waiting
+/// order of the search order.
+pipeline::Connectable* createPassedWaitingList(FilterConfiguration* configuration, const char* name);
+/// The factory of "passed-list": the passed list of the published options' representation.
+pipeline::Connectable* createPassedList(FilterConfiguration* configuration, const char* name);
 
 #endif

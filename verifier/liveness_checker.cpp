@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "pipeline/chain.h"
 #include "pipeline/property_keys.h"
 #include "pipeline/successor_to_state_filter.h"
 #include "runtime/exceptions.h"
@@ -15,16 +16,6 @@
 #include "verifier/waiting_stack.h"
 
 using namespace liveness;
-
-template <typename T>
-T* LivenessChecker::addMember(FilterConfiguration* configuration, const char* name)
-{
-    std::unique_ptr<pipeline::Connectable> made(configuration->create(name));
-    T* member = dynamic_cast<T*>(made.get());
-    if (member == nullptr) return nullptr;
-    members.add(made.release());
-    return member;
-}
 
 namespace {
 
@@ -40,13 +31,15 @@ T* own(pipeline::ConnectableCollection& collection, T* made)
 
 LivenessChecker::LivenessChecker(FilterConfiguration* configuration)
 {
-    passedList = addMember<storage::PassedList>(configuration, passedListName);
-    successorFilter = addMember<pipeline::Filter<Successor, Successor>>(configuration, successorFilterName);
-    traceStoreFilter = addMember<pipeline::Filter<Successor, Successor>>(configuration, tracestoreFilterName);
-    extrapolationFilter =
-        addMember<pipeline::Filter<Successor, Successor>>(configuration, extrapolationFilterName);
-    transitionFilter =
-        addMember<pipeline::Filter<SymbolicState, Successor>>(configuration, transitionFilterName);
+    passedList = createMember<storage::PassedList>(*configuration, passedListName, members);
+    successorFilter =
+        createMember<pipeline::Filter<Successor, Successor>>(*configuration, successorFilterName, members);
+    traceStoreFilter =
+        createMember<pipeline::Filter<Successor, Successor>>(*configuration, tracestoreFilterName, members);
+    extrapolationFilter = createMember<pipeline::Filter<Successor, Successor>>(
+        *configuration, extrapolationFilterName, members);
+    transitionFilter = createMember<pipeline::Filter<SymbolicState, Successor>>(
+        *configuration, transitionFilterName, members);
     toState = own(members, new SuccessorToSymbolicStateFilter());
     waiting = own(members, new WaitingStack());
     restrictedDelay = own(members, new RestrictedDelayFilter());
@@ -85,18 +78,9 @@ void LivenessChecker::init()
 
 void LivenessChecker::wireChain()
 {
-    pipeline::Filter<Successor, Successor>* last = successorFilter;
-    if (tracing && traceStoreFilter != nullptr) {
-        last->connect(traceStoreFilter);
-        last = traceStoreFilter;
-    }
-    last->connect(delayFilter);
-    last = delayFilter;
-    if (extrapolationFilter != nullptr) {
-        last->connect(extrapolationFilter);
-        last = extrapolationFilter;
-    }
-    last->connect(fanOut);
+    pipeline::connectChain<Successor>(
+        successorFilter, {tracing ? traceStoreFilter : nullptr, delayFilter, extrapolationFilter})
+        ->connect(fanOut);
 }
 
 void LivenessChecker::wireFanOut()

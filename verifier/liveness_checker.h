@@ -44,8 +44,6 @@ public:
     void finish() override;
 
 private:
-    template <typename T>
-    T* addMember(FilterConfiguration* configuration, const char* name);
     void wireChain();
     void wireFanOut();
     void discardSearch();

@@ -7,22 +7,12 @@
 
 #include "base/hash.h"
 #include "pipeline/property_keys.h"
+#include "runtime/pooled_state.h"
 #include "runtime/symbolic_state.h"
 #include "storage/passed_list.h"
 #include "verifier/deadlock_expression.h"
 
 namespace liveness {
-
-bool isUrgent(SymbolicState* state) { return state->isUrgentOrCommitted() || state->hasEnabledUrgentEdge(); }
-
-uint32_t discreteHash(const SymbolicState* state)
-{
-    static_assert(sizeof(const Location*) % sizeof(uint32_t) == 0, "a location pointer is whole words");
-    const size_t locationWords = state->processCount * (sizeof(const Location*) / sizeof(uint32_t));
-    const uint32_t seed =
-        base_hashWords(reinterpret_cast<const uint32_t*>(state->locations.get()), locationWords, 0);
-    return base_hashWords(state->integers.data.get(), state->integers.count, seed);
-}
 
 // ---- DFSStack.
 
@@ -101,14 +91,8 @@ void DFSStack::pop()
     head = node->below;
     table.remove(node);
     std::unique_ptr<Node> owned(node);
-    SymbolicState* s = node->successor.state;
-    try {
-        passedList->add(s);
-    } catch (...) {
-        s->release();
-        throw;
-    }
-    s->release();
+    const PooledState s(node->successor.state);
+    passedList->add(s.get());
 }
 
 void DFSStack::discard()
@@ -197,15 +181,15 @@ bool DeadlockDetector::put(Successor* successor)
 
 bool DeadlockDetector::isDeadlocked(SymbolicState* state)
 {
-    SymbolicState* c = state->clone();
+    const PooledState c(state->clone());
     bool deadlocked = false;
     try {
-        if (!isUrgent(c)) {
+        if (!isUrgent(c.get())) {
             c->delay();
-            c->system->checkInvariants(c);
+            c->system->checkInvariants(c.get());
         }
         work = state->zone;
-        helper->put(c);
+        helper->put(c.get());
         if (!work.isEmpty()) {
             dbm::fed_t leaving = c->zone;
             leaving.subtract(state->zone);
@@ -215,11 +199,9 @@ bool DeadlockDetector::isDeadlocked(SymbolicState* state)
         deadlocked = !work.isEmpty();
     } catch (...) {
         work = dbm::fed_t(1);
-        c->release();
         throw;
     }
     work = dbm::fed_t(1);
-    c->release();
     return deadlocked;
 }
 
@@ -252,21 +234,14 @@ void ConvexDelayFilter::setProperty(const char* key, void* value)
 bool ConvexDelayFilter::put(Successor* successor)
 {
     SymbolicState* s = successor->state;
-    try {
-        bool kept = predicate->evaluate(s) != 0;
-        if (kept && !isUrgent(s)) {
-            s->delay();
-            predicate->evaluate(s);
-        }
-        kept = kept && s->system->checkInvariants(s);
-        if (!kept) {
-            s->release();
-            return false;
-        }
-    } catch (...) {
-        s->release();
-        throw;
+    PooledState owned(s);
+    bool kept = predicate->evaluate(s) != 0;
+    if (kept && !isUrgent(s)) {
+        s->delay();
+        predicate->evaluate(s);
     }
+    if (!kept || !s->system->checkInvariants(s)) return false;
+    owned.handOut();
     return next->put(successor);
 }
 
@@ -299,21 +274,14 @@ dbm::fed_t RestrictedDelayFilter::delayInside(SymbolicState* s)
 bool RestrictedDelayFilter::put(Successor* successor)
 {
     SymbolicState* s = successor->state;
-    try {
-        bool kept = predicate->evaluate(s) != 0;
-        if (kept && !isUrgent(s)) {
-            s->zone = delayInside(s);
-            kept = !s->zone.isEmpty();
-        }
-        kept = kept && s->system->checkInvariants(s);
-        if (!kept) {
-            s->release();
-            return false;
-        }
-    } catch (...) {
-        s->release();
-        throw;
+    PooledState owned(s);
+    bool kept = predicate->evaluate(s) != 0;
+    if (kept && !isUrgent(s)) {
+        s->zone = delayInside(s);
+        kept = !s->zone.isEmpty();
     }
+    if (!kept || !s->system->checkInvariants(s)) return false;
+    owned.handOut();
     return next->put(successor);
 }
 

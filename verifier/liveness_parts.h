@@ -13,6 +13,7 @@
 #include "runtime/counted.h"
 #include "runtime/expression.h"
 #include "runtime/system.h"
+#include "verifier/path_state.h"
 
 class DeadlockHelper;
 class FilterConfiguration;
@@ -24,13 +25,6 @@ class PassedList;
 namespace liveness {
 
 using TracePair = std::pair<int, int>;
-
-/// True when time may not pass in state: an urgent or committed location, or an enabled
-/// urgent synchronisation.
-bool isUrgent(SymbolicState* state);
-
-/// The hash of a state's discrete part: the integer vector seeded with the location array.
-uint32_t discreteHash(const SymbolicState* state);
 
 /// The states of the current depth-first path, top first, found by their discrete part. A
 /// successor that closes a cycle whose zones can be iterated for ever gives the pair (trace

@@ -2,6 +2,8 @@
 #ifndef QUORVA_VERIFIER_MODEL_CHECKER_H
 #define QUORVA_VERIFIER_MODEL_CHECKER_H
 
+#include <memory>
+
 #include "base/object.h"
 #include "pipeline/filter.h"
 #include "pipeline/property_keys.h"
@@ -11,8 +13,11 @@
 #include "runtime/system.h"
 #include "verifier/filter_configuration.h"
 #include "verifier/model_checker_options.h"
+#include "verifier/property_type.h"
+#include "verifier/verdict.h"
 
 class AbstractJob;
+class CheckerContext;
 class Compiler;
 class Expression;
 class PropertyBuilder;
@@ -21,29 +26,9 @@ class TraceStore;
 namespace VELK {
 class TimedAutomataSystem;
 }
-
-/// What a check found: whether the goal was reached, and the trace records of the goal state
-/// and (for the liveness checkers) of the state that closes a cycle; -1 when there is none.
-struct CheckResult
-{
-    bool found = false;
-    int traceFrom = -1;
-    int traceTo = -1;
-};
-
-/// The property types of the query forms A[], E<>, E[], A<>, -->, A[]*, E<>*, A[]+ and E<>+.
-enum PropertyType : int
-{
-    invariantProperty = 0,
-    reachabilityProperty = 1,
-    alwaysPathProperty = 2,
-    eventuallyProperty = 3,
-    leadsToProperty = 4,
-    robustInvariantProperty = 5,
-    robustReachabilityProperty = 6,
-    driftInvariantProperty = 7,
-    driftReachabilityProperty = 8,
-};
+namespace storage {
+class CSS;
+}
 
 /// The driver of verification for one model and one option record. Compiles the model for a
 /// query (or reuses the last set-up when nothing that matters changed), configures the
@@ -65,8 +50,6 @@ public:
     /// Compiles and prepares the pipeline for a property with clock bounds info, unless the
     /// last set-up can serve it.
     virtual void setup(const ExtrapolationInfo& info, bool reachabilityWithoutDeadlock, bool drift);
-    /// The checker of type run on e.
-    virtual CheckResult check(const Counted<Expression>& e, int type);
     /// A new builder of query properties on the checker's model (count 0).
     virtual PropertyBuilder* newPropertyBuilder();
     /// The runtime expression handed to the checker for the job's property.
@@ -76,8 +59,10 @@ public:
     /// or the property give status 5 and return; any other exception gives status 5 and passes.
     void run(AbstractJob* job);
 
-    /// Sends the keyed properties of the set-up to top.
-    void sendProperties(pipeline::Connectable* top);
+    /// A new state store on the set-up's system, compact for the compact representation.
+    Counted<storage::CSS> newStateStore() const;
+    /// Sends the keyed properties of the set-up, with store as the state store, to top.
+    void sendProperties(pipeline::Connectable* top, storage::CSS* store);
 
     FilterConfiguration& getFilterConfiguration() { return configuration; }
     VELK::TimedAutomataSystem* getTimedAutomataSystem() const { return model; }
@@ -87,19 +72,32 @@ public:
     /// The trace store of the last set-up, or null.
     TraceStore* getTraceStore() const { return traceStore.get(); }
 
+protected:
+    /// The checker of type run on e for the current job (only during run).
+    virtual CheckResult check(const Counted<Expression>& e, int type);
+
 private:
+    // Set-up (model_checker_setup.cpp).
+    void compile();
+    void prepare(const ExtrapolationInfo& info, bool reachabilityWithoutDeadlock, bool drift);
+    /// The reachability search of the set-up, built at its first use.
+    pipeline::Filter<Successor, Successor>& reachabilitySearch();
     bool canReuse(const ExtrapolationInfo& info, bool reachabilityWithoutDeadlock, bool drift);
     void checkSearchOrder();
     void addInternalVariables();
     void installCostFunctions();
     int extrapolationKind() const;
     void publish();
+
+    // The run (model_checker_run.cpp).
     void runJob(const ExtrapolationInfo& info, AbstractJob* job);
-    bool isApproximate(bool reachabilityWithoutDeadlock) const;
+    SearchQuality searchQuality(bool reachabilityWithoutDeadlock) const;
     CheckResult checkReachability(const Counted<Expression>& e);
     CheckResult checkLiveness(const Counted<Expression>& e);
     CheckResult checkLeadsTo(const Counted<Expression>& e);
     CheckResult checkRobustReachability(const Counted<Expression>& e);
+    CheckResult checkLoops(pipeline::Filter<Successor, std::pair<int, int>>& checker,
+                           const Counted<Expression>& e);
     SymbolicState* makeInitialState();
 
     VELK::TimedAutomataSystem* model;
@@ -119,19 +117,13 @@ private:
     ExtrapolationInfo bounds;
     ModelCheckerOptions options;
     Counted<TraceStore> traceStore;
+    /// The process-wide values of this checker's set-up, removed with it.
+    std::unique_ptr<CheckerContext> context;
     /// Set when a search ended by an exception: its stored states are incomplete (a state
     /// marked passed whose successors were never made) and must not answer another query.
     bool searchInterrupted = false;
+    /// Set while the compiled system has not served a run.
+    bool compiledForNoRun = false;
 };
-
-/// The option record of the checker set up last (read by the list factories).
-const ModelCheckerOptions& publishedOptions();
-/// The runtime system of the checker set up last, or null.
-System* publishedSystem();
-
-/// The factory of "passed-waiting-list" for the published options and system.
-pipeline::Connectable* createPassedWaitingList(FilterConfiguration* configuration, const char* name);
-/// The factory of "passed-list" for the published options.
-pipeline::Connectable* createPassedList(FilterConfiguration* configuration, const char* name);
 
 #endif

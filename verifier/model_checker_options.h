@@ -4,17 +4,64 @@
 
 #include <cstdint>
 
+/// How stored states are represented.
+enum Representation : int32_t
+{
+    dbmRepresentation = 0,         ///< zones as DBMs
+    compactRepresentation = 1,     ///< the compact data structure
+    bitStateRepresentation = 2,    ///< bit-state hashing, an under-approximation
+    convexHullRepresentation = 3,  ///< convex hulls, an over-approximation
+};
+
+/// The search orders (internal numbers; the protocol's order 6 is closestToTargetFirst).
+enum SearchOrder : int32_t
+{
+    breadthFirst = 0,
+    depthFirst = 1,
+    randomDepthFirst = 2,
+    smallestCostFirst = 3,
+    cheapestSuccessorFirst = 4,
+    closestToTargetFirst = 5,
+};
+
+/// Which diagnostic trace a query gives.
+enum TraceKind : int32_t
+{
+    noTrace = 0,
+    someTrace = 1,
+    optimalTrace = 2,
+};
+
+/// The optimality criterion of an optimal trace.
+enum TraceCriterion : int32_t
+{
+    noCriterion = 0,
+    fastestTrace = 1,
+    slowestTrace = 2,
+    shortestTrace = 3,
+};
+
+/// The extrapolation of zones.
+enum ExtrapolationKind : int32_t
+{
+    automaticExtrapolation = 0,
+    noExtrapolation = 1,
+    differenceExtrapolation = 2,
+    localExtrapolation = 3,
+    lowerUpperExtrapolation = 4,
+};
+
 /// The options of one model checker; a plain value, copied as a whole.
 struct ModelCheckerOptions
 {
-    /// 0 DBM, 1 compact data structure, 2 under-approximation, 3 over-approximation.
-    int32_t representation = 1;
-    /// 0 breadth-first, 1 depth-first, 2 random depth-first, 5 closest to target first.
-    int32_t searchOrder = 0;
-    /// 0 no diagnostic trace, 1 some trace, 2 an optimal trace.
-    int32_t traceKind = 0;
-    /// For an optimal trace: 3 shortest, 1 fastest; 0 otherwise.
-    int32_t traceCriterion = 0;
+    /// A Representation.
+    int32_t representation = compactRepresentation;
+    /// A SearchOrder.
+    int32_t searchOrder = breadthFirst;
+    /// A TraceKind.
+    int32_t traceKind = noTrace;
+    /// A TraceCriterion: for an optimal trace shortest or fastest; none otherwise.
+    int32_t traceCriterion = noCriterion;
     /// 0 none, 1 conservative, 2 aggressive.
     int32_t reduction = 1;
     /// The hash table of the stored states has 2^hashBits buckets.
@@ -23,8 +70,8 @@ struct ModelCheckerOptions
     bool reuse = false;
     /// Whether a query reports progress.
     bool progress = false;
-    /// 0 automatic, 1 none, 2 difference, 3 local, 4 lower/upper.
-    int32_t extrapolation = 0;
+    /// An ExtrapolationKind.
+    int32_t extrapolation = automaticExtrapolation;
 };
 
 #endif

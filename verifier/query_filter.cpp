@@ -3,6 +3,7 @@
 
 #include "pipeline/property_keys.h"
 #include "runtime/exceptions.h"
+#include "runtime/pooled_state.h"
 #include "runtime/symbolic_state.h"
 #include "verifier/abstract_job.h"
 #include "verifier/ssql_job.h"
@@ -23,20 +24,11 @@ void QueryFilter::setProperty(const char* key, void* value)
 
 bool QueryFilter::put(Successor* successor)
 {
-    SymbolicState* state = successor->state;
-    bool satisfied;
-    try {
-        if (!propertyExpression) throw Bug("The query filter has no property expression");
-        if (query) query->evaluate(state);
-        satisfied = propertyExpression->evaluate(state) != 0;
-    } catch (...) {
-        state->release();
-        throw;
-    }
-    if (!satisfied) {
-        state->release();
-        return false;
-    }
+    PooledState state(successor->state);
+    if (!propertyExpression) throw Bug("The query filter has no property expression");
+    if (query) query->evaluate(state.get());
+    if (propertyExpression->evaluate(state.get()) == 0) return false;
+    state.handOut();
     return next->put(successor);
 }
 

@@ -3,8 +3,10 @@
 
 #include <memory>
 
+#include "pipeline/chain.h"
 #include "pipeline/property_keys.h"
 #include "runtime/exceptions.h"
+#include "runtime/pooled_state.h"
 #include "runtime/symbolic_state.h"
 #include "runtime/system.h"
 #include "storage/passed_waiting_list.h"
@@ -14,37 +16,31 @@
 using pipeline::Filter;
 using pipeline::Sink;
 
-template <typename T>
-T* ReachabilityFilter::addMember(FilterConfiguration* configuration, const char* name)
-{
-    std::unique_ptr<pipeline::Connectable> component(configuration->create(name));
-    T* member = dynamic_cast<T*>(component.get());
-    if (member == nullptr) return nullptr;
-    members.add(component.release());
-    return member;
-}
-
 ReachabilityFilter::ReachabilityFilter(FilterConfiguration* configuration)
 {
     using SuccessorStage = Filter<Successor, Successor>;
-    canonizeFilter = addMember<SuccessorStage>(configuration, canonizeFilterName);
-    extrapolationFilter = addMember<SuccessorStage>(configuration, extrapolationFilterName);
-    expansionFilter = addMember<Filter<SymbolicState, Successor>>(configuration, expansionFilterName);
-    delayFilter = addMember<SuccessorStage>(configuration, delayFilterName);
-    queryFilter = addMember<SuccessorStage>(configuration, queryFilterName);
-    successorFilter = addMember<SuccessorStage>(configuration, successorFilterName);
-    transitionFilter = addMember<Filter<SymbolicState, Successor>>(configuration, transitionFilterName);
-    progressFilter = addMember<Filter<SymbolicState, SymbolicState>>(configuration, progressFilterName);
-    traceStoreFilter = addMember<SuccessorStage>(configuration, tracestoreFilterName);
-    sortingFilter = addMember<SuccessorStage>(configuration, sortingFilterName);
+    canonizeFilter = createMember<SuccessorStage>(*configuration, canonizeFilterName, members);
+    extrapolationFilter = createMember<SuccessorStage>(*configuration, extrapolationFilterName, members);
+    expansionFilter =
+        createMember<Filter<SymbolicState, Successor>>(*configuration, expansionFilterName, members);
+    delayFilter = createMember<SuccessorStage>(*configuration, delayFilterName, members);
+    queryFilter = createMember<SuccessorStage>(*configuration, queryFilterName, members);
+    successorFilter = createMember<SuccessorStage>(*configuration, successorFilterName, members);
+    transitionFilter =
+        createMember<Filter<SymbolicState, Successor>>(*configuration, transitionFilterName, members);
+    progressFilter =
+        createMember<Filter<SymbolicState, SymbolicState>>(*configuration, progressFilterName, members);
+    traceStoreFilter = createMember<SuccessorStage>(*configuration, tracestoreFilterName, members);
+    sortingFilter = createMember<SuccessorStage>(*configuration, sortingFilterName, members);
     if (sortingFilter != nullptr) {
         sortingObserver = dynamic_cast<pipeline::ObservableFilter<SymbolicState>::Observer*>(sortingFilter);
     }
-    copyFilter = addMember<SuccessorStage>(configuration, copyFilterName);
-    symmetryFilter = addMember<SuccessorStage>(configuration, symmetryFilterName);
-    passedWaitingList = addMember<storage::PassedWaitingList>(configuration, passedWaitingListName);
-    driftWidener = addMember<SuccessorStage>(configuration, driftWidenerName);
-    distanceFilter = addMember<SuccessorStage>(configuration, distanceFilterName);
+    copyFilter = createMember<SuccessorStage>(*configuration, copyFilterName, members);
+    symmetryFilter = createMember<SuccessorStage>(*configuration, symmetryFilterName, members);
+    passedWaitingList =
+        createMember<storage::PassedWaitingList>(*configuration, passedWaitingListName, members);
+    driftWidener = createMember<SuccessorStage>(*configuration, driftWidenerName, members);
+    distanceFilter = createMember<SuccessorStage>(*configuration, distanceFilterName, members);
     observable = new pipeline::ObservableFilter<SymbolicState>(sortingObserver);
     members.add(observable);
 }
@@ -105,23 +101,12 @@ void ReachabilityFilter::wireChain()
     }
 
     // The successor side: each present stage takes the output of the one placed before it.
-    pipeline::Generator<Successor>* last = transitionFilter;
-    const auto place = [&last](Filter<Successor, Successor>* stage, bool wanted) {
-        if (stage == nullptr || !wanted) return;
-        last->connect(stage);
-        last = stage;
-    };
-    place(copyFilter, true);
-    place(successorFilter, true);
-    place(distanceFilter, targetOrder);
-    place(sortingFilter, true);
-    place(traceStoreFilter, hasTraceStore);
-    place(delayFilter, true);
-    place(driftWidener, maniDrift);
-    place(canonizeFilter, true);
-    place(symmetryFilter, true);
-    place(extrapolationFilter, true);
-    last->connect(passedWaitingList);
+    pipeline::connectChain<Successor>(transitionFilter,
+                                      {copyFilter, successorFilter, targetOrder ? distanceFilter : nullptr,
+                                       sortingFilter, hasTraceStore ? traceStoreFilter : nullptr, delayFilter,
+                                       maniDrift ? driftWidener : nullptr, canonizeFilter, symmetryFilter,
+                                       extrapolationFilter})
+        ->connect(passedWaitingList);
 
     if (queryFilter != nullptr) {
         passedWaitingList->connect(queryFilter);
@@ -134,17 +119,16 @@ void ReachabilityFilter::wireChain()
 
 SymbolicState* ReachabilityFilter::retrieve(storage::SymbolicStateReference* reference, bool keepStored)
 {
-    SymbolicState* state = system->takeState();
+    PooledState state(system->takeState());
     try {
-        reference->retrieve(state);
+        reference->retrieve(state.get());
     } catch (...) {
         reference->release(false);
-        state->release();
         throw;
     }
     // A state the reduction did not mean to keep leaves the store as it is taken out.
     reference->release(!keepStored && state->storeFlag == 0);
-    return state;
+    return state.handOut();
 }
 
 void ReachabilityFilter::reofferStoredStates()
@@ -165,17 +149,11 @@ void ReachabilityFilter::exploreWaitingStates()
 bool ReachabilityFilter::put(Successor* initial)
 {
     stop = false;
-    try {
-        reofferStoredStates();
-    } catch (...) {
-        initial->state->release();
-        throw;
-    }
-    if (stop) {
-        initial->state->release();
-        return true;
-    }
-    initial->state->storeFlag = 1;
+    PooledState start(initial->state);
+    reofferStoredStates();
+    if (stop) return true;
+    start->storeFlag = 1;
+    start.handOut();
     delayFilter->put(initial);
     exploreWaitingStates();
     return true;

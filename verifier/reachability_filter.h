@@ -37,10 +37,6 @@ public:
     bool put(Successor* initial) override;
 
 private:
-    /// The member created under name with interface T, added to the members; null when the
-    /// name creates nothing or something of another kind (which is deleted).
-    template <typename T>
-    T* addMember(FilterConfiguration* configuration, const char* name);
     void requireMembers() const;
     void wireChain();
     /// A pooled state filled from reference, whose stored entry is released: kept as passed when

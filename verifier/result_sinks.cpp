@@ -1,6 +1,7 @@
 // The stop, least-cost and trace-pair sinks.
 #include "verifier/result_sinks.h"
 
+#include "runtime/pooled_state.h"
 #include "runtime/symbolic_state.h"
 #include "verifier/cost_functions.h"
 
@@ -44,20 +45,11 @@ MinCostSink::MinCostSink(pipeline::Connectable* target, pipeline::CostFunction c
 
 bool MinCostSink::put(Successor* successor)
 {
-    SymbolicState* candidate = successor->state;
-    int candidateCost;
-    try {
-        candidateCost = costFunction(candidate);
-    } catch (...) {
-        candidate->release();
-        throw;
-    }
-    if (candidateCost >= cost) {
-        candidate->release();
-        return true;
-    }
+    PooledState candidate(successor->state);
+    const int candidateCost = costFunction(candidate.get());
+    if (candidateCost >= cost) return true;
     // Kept before the target hears of the bound, so the state is the sink's even if that throws.
-    keep(candidate);
+    keep(candidate.handOut());
     cost = candidateCost;
     if (target != nullptr) pipeline::sendProperty(*target, pipeline::minCostKey, &cost);
     return true;

@@ -6,36 +6,23 @@
 
 #include "base/exceptions.h"
 #include "base/hash.h"
+#include "pipeline/chain.h"
 #include "pipeline/property_keys.h"
 #include "runtime/edge_tuple.h"
 #include "runtime/exceptions.h"
+#include "runtime/pooled_state.h"
 #include "runtime/symbolic_state.h"
 #include "storage/passed_list.h"
 #include "storage/statistics.h"
 #include "verifier/abstract_job.h"
 #include "verifier/component_names.h"
 #include "verifier/filter_configuration.h"
+#include "verifier/path_state.h"
 #include "verifier/result_sinks.h"
 #include "verifier/trace_path.h"
 #include "verifier/trace_store.h"
 
 namespace {
-
-/// A new component of configuration under name, cast to Wanted and owned by members; null when
-/// the name creates nothing or something of another kind (which is deleted).
-template <typename Wanted>
-Wanted* addMember(pipeline::ConnectableCollection& members, FilterConfiguration& configuration,
-                  const char* name)
-{
-    pipeline::Connectable* created = configuration.create(name);
-    Wanted* member = dynamic_cast<Wanted*>(created);
-    if (member == nullptr) {
-        delete created;
-        return nullptr;
-    }
-    members.add(created);
-    return member;
-}
 
 template <typename Wanted>
 Wanted* addNew(pipeline::ConnectableCollection& members)
@@ -43,34 +30,6 @@ Wanted* addNew(pipeline::ConnectableCollection& members)
     Wanted* member = new Wanted();
     members.add(member);
     return member;
-}
-
-/// Connects the present stages of chain one after the other and answers the last one.
-pipeline::Filter<Successor, Successor>*
-connectChain(std::initializer_list<pipeline::Filter<Successor, Successor>*> chain)
-{
-    pipeline::Filter<Successor, Successor>* last = nullptr;
-    for (pipeline::Filter<Successor, Successor>* stage : chain) {
-        if (stage == nullptr) continue;
-        if (last != nullptr) last->connect(stage);
-        last = stage;
-    }
-    return last;
-}
-
-uint32_t discreteHash(const SymbolicState& state)
-{
-    // Locations are compared by address, so their addresses are what is hashed.
-    const size_t locationWords = static_cast<size_t>(state.processCount) * sizeof(const Location*) / 4;
-    const uint32_t seed =
-        base_hashWords(reinterpret_cast<const uint32_t*>(state.locations.get()), locationWords, 0);
-    return base_hashWords(state.integers.data.get(), static_cast<size_t>(state.integers.count), seed);
-}
-
-/// Urgent for the cycle computation: no time may pass in the state.
-bool timeIsStopped(SymbolicState& state)
-{
-    return state.isUrgentOrCommitted() || state.hasEnabledUrgentEdge();
 }
 
 }  // namespace
@@ -100,9 +59,9 @@ RobustDFSStack::RobustDFSStack(storage::PassedList* passed, pipeline::Sink<Succe
     : passed(passed), enlarged(enlarged)
 {
     using Stage = pipeline::Filter<Successor, Successor>;
-    successorFilter = addMember<Stage>(members, configuration, successorFilterName);
-    delayFilter = addMember<Stage>(members, configuration, delayFilterName);
-    extrapolationFilter = addMember<Stage>(members, configuration, extrapolationFilterName);
+    successorFilter = createMember<Stage>(configuration, successorFilterName, members);
+    delayFilter = createMember<Stage>(configuration, delayFilterName, members);
+    extrapolationFilter = createMember<Stage>(configuration, extrapolationFilterName, members);
     end = addNew<DummySink>(members);
 }
 
@@ -112,7 +71,7 @@ void RobustDFSStack::init()
 {
     members.init();
     if (successorFilter == nullptr) throw Bug("The robust search needs a successor component");
-    connectChain({successorFilter, delayFilter, extrapolationFilter})->connect(end);
+    pipeline::connectChain<Successor>(successorFilter, {delayFilter, extrapolationFilter})->connect(end);
 }
 
 void RobustDFSStack::setProperty(const char* key, void* value)
@@ -134,15 +93,9 @@ void RobustDFSStack::unlink(Node* node)
 void RobustDFSStack::pop()
 {
     Node* node = path;
-    SymbolicState* state = node->successor.state;
+    const PooledState state(node->successor.state);
     unlink(node);
-    try {
-        passed->add(state);
-    } catch (...) {
-        state->release();
-        throw;
-    }
-    state->release();
+    passed->add(state.get());
 }
 
 void RobustDFSStack::popAll()
@@ -162,24 +115,17 @@ void RobustDFSStack::discard()
 bool RobustDFSStack::put(Successor* successor)
 {
     SymbolicState* state = successor->state;
-    const uint32_t hash = discreteHash(*state);
+    const uint32_t hash = discreteHash(state);
     for (IntrusiveHashTable::Element* at = table.getBucket(hash); at != nullptr; at = at->next) {
         Node* node = static_cast<Node*>(at);
         if (node->hash != hash || !state->equalDiscrete(*node->successor.state) ||
             !state->zone.isSubsetEq(node->successor.state->zone)) {
             continue;
         }
-        bool grows = false;
-        try {
-            grows = enlargeByCycle(node, successor);
-        } catch (...) {
-            state->release();
-            throw;
-        }
-        if (grows) {
+        PooledState owned(state);
+        if (enlargeByCycle(node, successor)) {
+            owned.handOut();
             enlarged->put(successor);
-        } else {
-            state->release();
         }
         return true;
     }
@@ -204,13 +150,13 @@ bool RobustDFSStack::enlargeByCycle(Node* node, Successor* successor)
     dbm::fed_t zone(successor->state->zone.getDimension());
     zone.setInit();
     cycle.push_back({successor->transition, successor->condition.get(), successor->state,
-                     timeIsStopped(*successor->state), zone});
+                     isUrgent(successor->state), zone});
     for (Node* at = path; at != node; at = at->below) {
         const CycleEntry& after = cycle.back();
         if (!after.urgent) zone.down();
         system->stepBack(at->successor.state, after.transition, zone, after.condition);
         cycle.push_back({at->successor.transition, at->successor.condition.get(), at->successor.state,
-                         timeIsStopped(*at->successor.state), zone});
+                         isUrgent(at->successor.state), zone});
     }
 
     // Backward rounds: shrink every entry to what leads round the cycle again, until a round
@@ -254,14 +200,14 @@ bool RobustDFSStack::enlargeByCycle(Node* node, Successor* successor)
 RobustReachabilityChecker::RobustReachabilityChecker(FilterConfiguration& configuration)
 {
     using Stage = pipeline::Filter<Successor, Successor>;
-    passed = addMember<storage::PassedList>(members, configuration, passedListName);
-    successorFilter = addMember<Stage>(members, configuration, successorFilterName);
-    traceStoreFilter = addMember<Stage>(members, configuration, tracestoreFilterName);
-    transitionFilter =
-        addMember<pipeline::Filter<SymbolicState, Successor>>(members, configuration, transitionFilterName);
-    delayFilter = addMember<Stage>(members, configuration, delayFilterName);
-    queryFilter = addMember<Stage>(members, configuration, queryFilterName);
-    extrapolationFilter = addMember<Stage>(members, configuration, extrapolationFilterName);
+    passed = createMember<storage::PassedList>(configuration, passedListName, members);
+    successorFilter = createMember<Stage>(configuration, successorFilterName, members);
+    traceStoreFilter = createMember<Stage>(configuration, tracestoreFilterName, members);
+    transitionFilter = createMember<pipeline::Filter<SymbolicState, Successor>>(
+        configuration, transitionFilterName, members);
+    delayFilter = createMember<Stage>(configuration, delayFilterName, members);
+    queryFilter = createMember<Stage>(configuration, queryFilterName, members);
+    extrapolationFilter = createMember<Stage>(configuration, extrapolationFilterName, members);
     toState = addNew<SuccessorToSymbolicStateFilter>(members);
     pending = addNew<WaitingStack>(members);
     enlarged = addNew<WaitingStack>(members);
@@ -284,8 +230,8 @@ void RobustReachabilityChecker::init()
     if (passed == nullptr) throw Bug("The robust search needs a passed list");
     if (delayFilter == nullptr) throw Bug("The robust search needs a delay component");
     if (transitionFilter == nullptr) throw Bug("The robust search needs a transition component");
-    connectChain({successorFilter, tracing ? traceStoreFilter : nullptr, delayFilter, extrapolationFilter,
-                  passed, robustStack})
+    pipeline::connectChain<Successor>(successorFilter, {tracing ? traceStoreFilter : nullptr, delayFilter,
+                                                        extrapolationFilter, passed, robustStack})
         ->connect(fanOut);
     fanOut->connect(toState);
     fanOut->connect(duplicator);
@@ -383,17 +329,10 @@ RobustVerdict searchRobustly(FilterConfiguration& configuration, System& system,
 
     Successor initial;
     try {
-        SymbolicState* start = system.makeInitialState();
+        PooledState start(system.makeInitialState());
         start->traceId = -1;
-        if (traceStore != nullptr) {
-            try {
-                start->traceId = traceStore->append(emptyEdgeTuple, -1);
-            } catch (...) {
-                start->release();
-                throw;
-            }
-        }
-        initial.state = start;
+        if (traceStore != nullptr) start->traceId = traceStore->append(emptyEdgeTuple, -1);
+        initial.state = start.handOut();
         checker->put(&initial);
     } catch (...) {
         initial.condition.reset();
@@ -409,14 +348,8 @@ RobustVerdict searchRobustly(FilterConfiguration& configuration, System& system,
     if (traceStore == nullptr) return verdict;
     // A state reached through an enlarged zone may lie on no run of the model: its trace is
     // given only when it replays exactly. The verdict stands either way.
-    SymbolicState* start = system.makeInitialState();
-    try {
-        if (traceReplays(&configuration, start, traceStore->getTrace(goal->traceId), e))
-            verdict.traceFrom = goal->traceId;
-    } catch (...) {
-        start->release();
-        throw;
-    }
-    start->release();
+    const PooledState start(system.makeInitialState());
+    if (traceReplays(&configuration, start.get(), traceStore->getTrace(goal->traceId), e))
+        verdict.traceFrom = goal->traceId;
     return verdict;
 }

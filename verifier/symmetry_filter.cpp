@@ -8,6 +8,7 @@
 #include "pipeline/property_keys.h"
 #include "runtime/exceptions.h"
 #include "runtime/location.h"
+#include "runtime/pooled_state.h"
 #include "runtime/process.h"
 #include "runtime/symbolic_state.h"
 #include "runtime/variable.h"
@@ -125,32 +126,23 @@ void SymmetryFilter::init()
 
 bool SymmetryFilter::put(Successor* successor)
 {
-    SymbolicState* state = successor->state;
+    PooledState state(successor->state);
     bool accepted = false;
-    try {
-        if (state->zone.size() > 1) {
-            for (auto zone = ++state->zone.begin(); zone != state->zone.end(); ++zone) {
-                SymbolicState* split = state->cloneDiscrete();
-                try {
-                    split->zone.assignDBM(*zone);
-                    canonicalize(split);
-                } catch (...) {
-                    split->release();
-                    throw;
-                }
-                Successor part;
-                part.state = split;
-                part.transition = successor->transition;
-                accepted = next->put(&part) || accepted;
-            }
-            const dbm::dbm_t first = *state->zone.begin();
-            state->zone.assignDBM(first);
+    if (state->zone.size() > 1) {
+        for (auto zone = ++state->zone.begin(); zone != state->zone.end(); ++zone) {
+            PooledState split(state->cloneDiscrete());
+            split->zone.assignDBM(*zone);
+            canonicalize(split.get());
+            Successor part;
+            part.state = split.handOut();
+            part.transition = successor->transition;
+            accepted = next->put(&part) || accepted;
         }
-        canonicalize(state);
-    } catch (...) {
-        state->release();
-        throw;
+        const dbm::dbm_t first = *state->zone.begin();
+        state->zone.assignDBM(first);
     }
+    canonicalize(state.get());
+    state.handOut();
     return next->put(successor) || accepted;
 }
 

@@ -2,6 +2,7 @@
 #include "verifier/trace_path.h"
 
 #include <iterator>
+#include <utility>
 
 #include "base/exceptions.h"
 #include "pipeline/connectable_collection.h"
@@ -9,6 +10,7 @@
 #include "pipeline/generator.h"
 #include "pipeline/property_keys.h"
 #include "pipeline/successor.h"
+#include "runtime/pooled_state.h"
 #include "runtime/symbolic_state.h"
 #include "verifier/component_names.h"
 #include "verifier/filter_configuration.h"
@@ -36,14 +38,10 @@ Path* Path::linkForward()
 namespace {
 /// A new node for state after transition, behind the candidate in front of the list (none while
 /// the marker is in front). The state is released when the node cannot be made.
-void appendCandidate(PathList& candidates, EdgeTuple transition, SymbolicState* state)
+void appendCandidate(PathList& candidates, EdgeTuple transition, PooledState state)
 {
-    try {
-        candidates.emplace_back(new Path(candidates.front(), transition, state));
-    } catch (...) {
-        state->release();
-        throw;
-    }
+    candidates.emplace_back(new Path(candidates.front(), transition, state.get()));
+    state.handOut();
 }
 
 /// The collector of a replay: every zone of a successor becomes a candidate of its own, the
@@ -54,25 +52,17 @@ struct AppendCandidates
 
     bool operator()(Successor* x) const
     {
-        SymbolicState* state = x->state;
-        if (state->zone.isEmpty()) {
-            state->release();
-            return true;
-        }
+        PooledState state(x->state);
+        if (state->zone.isEmpty()) return true;
         auto zone = state->zone.begin();
         const dbm::dbm_t first = *zone;
-        try {
-            for (++zone; zone != state->zone.end(); ++zone) {
-                SymbolicState* part = state->cloneDiscrete();
-                part->zone.assignDBM(*zone);
-                appendCandidate(*candidates, x->transition, part);
-            }
-        } catch (...) {
-            state->release();
-            throw;
+        for (++zone; zone != state->zone.end(); ++zone) {
+            PooledState part(state->cloneDiscrete());
+            part->zone.assignDBM(*zone);
+            appendCandidate(*candidates, x->transition, std::move(part));
         }
         state->zone.assignDBM(first);
-        appendCandidate(*candidates, x->transition, state);
+        appendCandidate(*candidates, x->transition, std::move(state));
         return true;
     }
 };
@@ -175,16 +165,8 @@ Counted<Path> makeTracePath(FilterConfiguration* configuration, SymbolicState* i
     if (candidates.empty()) return nullptr;
     if (!expression) return candidates.front();
     for (const Counted<Path>& candidate : candidates) {
-        SymbolicState* probe = candidate->getState()->clone();
-        int32_t value;
-        try {
-            value = expression->evaluate(probe);
-        } catch (...) {
-            probe->release();
-            throw;
-        }
-        probe->release();
-        if (value != 0) return candidate;
+        const PooledState probe(candidate->getState()->clone());
+        if (expression->evaluate(probe.get()) != 0) return candidate;
     }
     return nullptr;
 }

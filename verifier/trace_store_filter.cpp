@@ -2,6 +2,7 @@
 #include "verifier/trace_store_filter.h"
 
 #include "pipeline/property_keys.h"
+#include "runtime/pooled_state.h"
 #include "runtime/symbolic_state.h"
 
 void TraceStoreFilter::setProperty(const char* key, void* value)
@@ -12,15 +13,9 @@ void TraceStoreFilter::setProperty(const char* key, void* value)
 bool TraceStoreFilter::put(Successor* successor)
 {
     if (!store) return next->put(successor);
-    SymbolicState* state = successor->state;
-    int32_t index;
-    try {
-        index = store->append(successor->transition, state->traceId);
-    } catch (...) {
-        state->release();
-        throw;
-    }
-    state->traceId = index;
+    PooledState state(successor->state);
+    state->traceId = store->append(successor->transition, state->traceId);
+    state.handOut();
     bool accepted;
     try {
         accepted = next->put(successor);

@@ -77,6 +77,39 @@ TEST(Options, DescriptionIsTheQuotedXml)
     EXPECT_EQ(text.find("zoneFormat"), std::string::npos);
 }
 
+// The description is made from the option table: clients read it as it has always been.
+TEST(Options, DescriptionListsEveryOptionAndChoice)
+{
+    ServerClient client;
+    client.send("getOptionsInfo\n");
+    EXPECT_EQ(client.line(), "ok");
+    EXPECT_EQ(client.quoted(),
+              "<?xml version='1.0' encoding='UTF-8'?><server>"
+              "<option name='order' type='choice' default='0' display='Search Order'>"
+              "<choice name='0' display='Breadth First'/><choice name='1' display='Depth First'/>"
+              "<choice name='2' display='Random Depth First'/><choice name='6' display='Closest to Target First'/>"
+              "</option>"
+              "<option name='reduction' type='choice' default='1' display='State Space Reduction'>"
+              "<choice name='0' display='None'/><choice name='1' display='Conservative'/>"
+              "<choice name='2' display='Aggressive'/></option>"
+              "<option name='representation' type='choice' default='0' display='State Space Representation'>"
+              "<choice name='0' display='DBM'/><choice name='1' display='Compact Data Structure'/>"
+              "<choice name='2' display='Under Approximation'/><choice name='3' display='Over Approximation'/>"
+              "</option>"
+              "<option name='trace' type='choice' default='0' display='Diagnostic Trace'>"
+              "<choice name='0' display='None'/><choice name='1' display='Some'/>"
+              "<choice name='2' display='Shortest'/><choice name='3' display='Fastest'/></option>"
+              "<option name='extrapolation' type='choice' default='0' display='Extrapolation'>"
+              "<choice name='0' display='Automatic'/><choice name='1' display='None'/>"
+              "<choice name='2' display='Difference'/><choice name='3' display='Local'/>"
+              "<choice name='4' display='Lower/Upper'/></option>"
+              "<option name='hashsize' type='choice' default='27' display='Hash table size'>"
+              "<choice name='25' display='4MB'/><choice name='27' display='16MB'/>"
+              "<choice name='29' display='64MB'/><choice name='31' display='256MB'/>"
+              "<choice name='32' display='512MB'/></option>"
+              "<option name='reuse' type='boolean' default='1' display='Reuse'/></server>");
+}
+
 struct OptionCase
 {
     const char* name;

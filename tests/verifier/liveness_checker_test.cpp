@@ -1,79 +1,23 @@
-// Tests of the E[], A<> and leads-to checkers on small textual models: verdicts, the witness
-// pair and its traces, and that every state goes back to its pool on every path.
+// Tests of the E[], A<> and leads-to checkers on small textual models, run through the model
+// checker: verdicts, the witness pair and its traces, and that every state goes back to its pool
+// on every path.
 #include <memory>
 #include <string>
-#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "lang/core/system.h"
-#include "lang/readers/parse_entry_points.h"
-#include "pipeline/property_keys.h"
-#include "runtime/channel_table.h"
-#include "runtime/extrapolation_info.h"
 #include "runtime/symbolic_state.h"
-#include "storage/statistics.h"
-#include "verifier/abstract_job.h"
-#include "verifier/component_names.h"
-#include "verifier/leads_to_checker.h"
-#include "verifier/liveness_checker.h"
+#include "runtime/system.h"
+#include "tests/verifier/checker_session.h"
 #include "verifier/model_checker.h"
-#include "verifier/property_builder.h"
-#include "verifier/result_sinks.h"
 #include "verifier/trace.h"
-#include "verifier/trace_store.h"
+#include "verifier/verdict.h"
 
 namespace {
 
-using pipeline::sendProperty;
-
-/// What the model checker does with a liveness or leads-to checker: properties, one search
-/// from initial (owned by the checker from the call on), and the pair its sink received.
-CheckResult runLoopCheck(pipeline::Filter<Successor, std::pair<int, int>>& checker, ModelChecker& owner,
-                         AbstractJob* job, SymbolicState* initial, const Counted<Expression>& e)
-{
-    TraceStopSink sink(&checker);
-    Successor start;
-    start.state = initial;
-    try {
-        if (storage::DefaultStatisticsCollector* statistics = job->getStatistics()) {
-            sendProperty(checker, pipeline::statisticsKey,
-                         static_cast<storage::StatisticsCollector*>(statistics));
-        }
-        owner.sendProperties(&checker);
-        checker.connect(&sink);
-        sendProperty(checker, pipeline::jobKey, job);
-        sendProperty(checker, pipeline::expressionKey, e.get());
-        checker.init();
-    } catch (...) {
-        initial->release();
-        throw;
-    }
-    checker.put(&start);
-    checker.finish();
-    CheckResult result;
-    result.found = sink.isFound();
-    result.traceFrom = sink.getFrom();
-    result.traceTo = sink.getTo();
-    return result;
-}
-
-class LoopJob : public AbstractJob
-{
-public:
-    LoopJob(int type, VELK::expression_t property) : type(type), property(std::move(property)) {}
-    void setTraces(const Counted<Trace>&, const Counted<Trace>&) override {}
-    void setStatus(int) override {}
-    int getType() override { return type; }
-    VELK::expression_t getProperty() override { return property; }
-    storage::DefaultStatisticsCollector* getStatistics() override { return nullptr; }
-    void tick() override {}
-    [[noreturn]] void error(const char* message) override { throw std::runtime_error(message); }
-
-private:
-    int type;
-    VELK::expression_t property;
-};
+using verifiertest::CheckerSession;
+using verifiertest::RecordingJob;
 
 enum class Witness
 {
@@ -93,62 +37,30 @@ struct Outcome
 class LoopCheckTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ChannelTable::clear(); }
-    void TearDown() override
-    {
-        checker.reset();
-        ChannelTable::clear();
-    }
-
     void load(const char* text)
     {
-        ASSERT_TRUE(VELK::parseTextSystem(text, &model, true));
         ModelCheckerOptions options;
-        options.traceKind = 1;
-        checker = new ModelChecker(&model, options);
-        ASSERT_FALSE(model.hasErrors());
+        options.traceKind = someTrace;
+        options.hashBits = 16;
+        session.reset();  // the old checker goes before the new one compiles
+        session = std::make_unique<CheckerSession>(text, false, options);
     }
 
-    /// Runs the query as the model checker would; the pool must hold as many states after the
+    /// Runs the query through the model checker; the pool must hold as many states after the
     /// search as before (none lost, none returned twice).
     Outcome check(const std::string& query)
     {
-        Counted<PropertyBuilder> builder(checker->newPropertyBuilder());
-        EXPECT_EQ(builder->parse(query.c_str(), false), 0);
-        EXPECT_FALSE(model.hasErrors());
-        if (builder->getProperties().empty()) return {};
-        const PropertyRecord& property = builder->getProperties().front();
-        Counted<LoopJob> job(new LoopJob(property.type, property.expression));
-        ExtrapolationInfo info;
-        checker->makePropertyExpression(job.get())->accept(info);
-        checker->setup(info, false, false);
-        const Counted<Expression> e = checker->makePropertyExpression(job.get());
-
-        System& system = *checker->getSystem();
-        primePool(system);
-        const size_t pooled = system.pooledStates();
-        CheckResult result = search(property.type, job.get(), e);
-        EXPECT_EQ(system.pooledStates(), pooled) << "states lost or returned twice";
-        return outcome(result);
-    }
-
-    CheckResult search(int type, AbstractJob* job, const Counted<Expression>& e)
-    {
-        System& system = *checker->getSystem();
-        SymbolicState* initial = system.makeInitialState();
-        initial->traceId = checker->getTraceStore()->append(nullptr, -1);
-        FilterConfiguration& configuration = checker->getFilterConfiguration();
-        if (type != leadsToProperty) {
-            std::unique_ptr<LivenessChecker> liveness(makeLivenessChecker(&configuration));
-            return runLoopCheck(*liveness, *checker, job, initial, e);
-        }
-        std::unique_ptr<pipeline::Filter<Successor, Successor>> reachability(
-            configuration.createFilter(nullptr, reachabilityFilterName));
-        checker->sendProperties(reachability.get());
-        bool drift = false;
-        sendProperty(*reachability, pipeline::maniDriftKey, &drift);
-        std::unique_ptr<LeadsToChecker> leadsTo(makeLeadsToChecker(reachability.get(), &configuration));
-        return runLoopCheck(*leadsTo, *checker, job, initial, e);
+        System* system = session->checker->getSystem().get();
+        primePool(*system);
+        const size_t pooled = system->pooledStates();
+        Counted<RecordingJob> job = session->run(query);
+        EXPECT_EQ(session->checker->getSystem().get(), system) << "the first query compiled again";
+        EXPECT_EQ(system->pooledStates(), pooled) << "states lost or returned twice";
+        const Outcome found = outcome(*job);
+        // E[] holds with a witness; A<> and --> fail with one.
+        const bool existential = query.rfind("E[]", 0) == 0;
+        EXPECT_EQ(statusLetter(job->status), (found.witness != Witness::none) == existential ? 'T' : 'F');
+        return found;
     }
 
     /// Fills the pool, so that a lost state shows as a smaller pool and not as a new state.
@@ -159,19 +71,17 @@ protected:
         for (SymbolicState* s : states) s->release();
     }
 
-    Outcome outcome(const CheckResult& result)
+    static Outcome outcome(const RecordingJob& job)
     {
         Outcome o;
-        if (!result.found) return o;
-        o.witness = result.traceFrom == result.traceTo ? Witness::single : Witness::cycle;
-        TraceStore* store = checker->getTraceStore();
-        o.pathLength = store->getTrace(result.traceFrom)->size();
-        o.loopLength = store->createTrace(result.traceFrom, result.traceTo)->size();
+        if (!job.path) return o;
+        o.pathLength = job.path->size();
+        o.loopLength = job.loop ? job.loop->size() : 0;
+        o.witness = o.loopLength == 0 ? Witness::single : Witness::cycle;
         return o;
     }
 
-    VELK::TimedAutomataSystem model;
-    Counted<ModelChecker> checker;
+    std::unique_ptr<CheckerSession> session;
 };
 
 // a loops on itself once x reaches 1 and must leave by x = 2; b is a dead end without bound.
@@ -253,33 +163,29 @@ TEST_F(LoopCheckTest, EveryLivenessSearchOfALeadsToCheckReturnsItsStates)
 {
     // Many p-states, each searched without a witness: the inner passed list and stacks must give
     // every state back between searches.
-    ASSERT_NO_FATAL_FAILURE(load("clock x; int n = 0;\n"
-                                 "process P() { state a { x <= 1 }, b; init a;\n"
-                                 "  trans a -> a { guard x == 1 && n < 20; assign x = 0, n = n + 1; },\n"
-                                 "        a -> b { guard x == 1; }; }\nsystem P;"));
-    EXPECT_EQ(check("P.a --> P.b").witness, Witness::none);
-    EXPECT_EQ(check("P.a --> (P.b or n == 21)").witness, Witness::none);
+    const char* const rounds = "clock x; int n = 0;\n"
+                               "process P() { state a { x <= 1 }, b; init a;\n"
+                               "  trans a -> a { guard x == 1 && n < 20; assign x = 0, n = n + 1; },\n"
+                               "        a -> b { guard x == 1; }; }\nsystem P;";
+    for (const char* query : {"P.a --> P.b", "P.a --> (P.b or n == 21)"}) {
+        load(rounds);
+        EXPECT_EQ(check(query).witness, Witness::none) << query;
+    }
 }
 
 TEST_F(LoopCheckTest, AFailingUpdateLeavesEveryStateInThePool)
 {
     // The update leaves the range of n once n is 2, while the states before are on the stack.
-    ASSERT_NO_FATAL_FAILURE(load("clock x; int[0,2] n = 0;\n"
-                                 "process P() { state a; init a; trans a -> a { assign n = n + 1; }; }\n"
-                                 "system P;"));
-    Counted<PropertyBuilder> builder(checker->newPropertyBuilder());
-    ASSERT_EQ(builder->parse("E[] P.a and x <= 3", false), 0);
-    const PropertyRecord& property = builder->getProperties().front();
-    Counted<LoopJob> job(new LoopJob(property.type, property.expression));
-    ExtrapolationInfo info;
-    checker->makePropertyExpression(job.get())->accept(info);
-    checker->setup(info, false, false);
-    const Counted<Expression> e = checker->makePropertyExpression(job.get());
-    System& system = *checker->getSystem();
-    primePool(system);
-    const size_t pooled = system.pooledStates();
-    EXPECT_ANY_THROW(search(property.type, job.get(), e));
-    EXPECT_EQ(system.pooledStates(), pooled);
+    load("clock x; int[0,2] n = 0;\n"
+         "process P() { state a; init a; trans a -> a { assign n = n + 1; }; }\n"
+         "system P;");
+    System* system = session->checker->getSystem().get();
+    primePool(*system);
+    const size_t pooled = system->pooledStates();
+    Counted<RecordingJob> job;
+    session->runFailing("E[] P.a and x <= 3", job);
+    EXPECT_EQ(job->status, jobError);
+    EXPECT_EQ(system->pooledStates(), pooled);
 }
 
-}
+}  // namespace

@@ -15,51 +15,18 @@
 #include "lang/core/system.h"
 #include "lang/readers/parse_entry_points.h"
 #include "runtime/symbolic_state.h"
+#include "tests/verifier/checker_session.h"
 #include "verifier/abstract_job.h"
 #include "verifier/cost_functions.h"
 #include "verifier/property_builder.h"
 #include "verifier/trace.h"
 #include "verifier/trace_path.h"
+#include "verifier/verdict.h"
 
 namespace {
 
-/// Raised by RecordingJob::error: the run refused the query.
-struct JobRefused : std::runtime_error
-{
-    using std::runtime_error::runtime_error;
-};
-
-/// A job that records what the checker reports: status, traces and explored states.
-class RecordingJob : public AbstractJob
-{
-public:
-    RecordingJob(int type, VELK::expression_t property) : type(type), property(std::move(property)) {}
-
-    void setTraces(const Counted<Trace>& p, const Counted<Trace>& l) override
-    {
-        path = p;
-        loop = l;
-    }
-    void setStatus(int value) override { status = value; }
-    int getType() override { return type; }
-    VELK::expression_t getProperty() override { return property; }
-    storage::DefaultStatisticsCollector* getStatistics() override { return nullptr; }
-    void tick() override { ++explored; }
-    [[noreturn]] void error(const char* message) override { throw JobRefused(message); }
-
-    int type;
-    VELK::expression_t property;
-    int status = jobNotRun;
-    long explored = 0;
-    Counted<Trace> path;
-    Counted<Trace> loop;
-};
-
-char letterOf(int status)
-{
-    static const char letters[] = "??TFMEN";
-    return status >= 0 && status <= jobMayViolate ? letters[status] : '?';
-}
+using verifiertest::JobRefused;
+using verifiertest::RecordingJob;
 
 ModelCheckerOptions exactOptions()
 {
@@ -69,75 +36,13 @@ ModelCheckerOptions exactOptions()
     return options;
 }
 
-/// A model of tests/models/verdicts with one checker on it; queries are parsed as the server
-/// parses them (old syntax).
-class Session
+/// A model of tests/models/verdicts with one checker on it.
+class Session : public verifiertest::CheckerSession
 {
 public:
     Session(const std::string& file, const ModelCheckerOptions& options)
-    {
-        const std::string text = fixtures::modelText("verdicts/" + file);
-        if (!VELK::parseTextSystem(text.c_str(), &model, true) || model.hasErrors()) {
-            throw std::runtime_error("cannot read " + file + ": " + fixtures::errorsOf(model));
-        }
-        checker = new ModelChecker(&model, options);
-    }
-
-    /// A job for query; the builder's refusal as std::runtime_error with the model's errors.
-    Counted<RecordingJob> job(const std::string& query)
-    {
-        Counted<PropertyBuilder> builder(checker->newPropertyBuilder());
-        builders.push_back(builder);
-        // The parse also answers failure for errors the model had before (a failed run adds
-        // its fault there): only new errors refuse the query.
-        const size_t errorsBefore = model.getErrors().size();
-        builder->parse(query.c_str(), false);
-        if (model.getErrors().size() != errorsBefore || builder->getProperties().empty()) {
-            throw std::runtime_error(fixtures::errorsOf(model));
-        }
-        const PropertyRecord& property = builder->getProperties().front();
-        return Counted<RecordingJob>(new RecordingJob(property.type, property.expression));
-    }
-
-    Counted<RecordingJob> run(const std::string& query)
-    {
-        Counted<RecordingJob> result = job(query);
-        checker->run(result.get());
-        return result;
-    }
-
-    /// Runs query and answers the message of the exception that left the run ("" for none).
-    std::string runFailing(const std::string& query, Counted<RecordingJob>& result)
-    {
-        result = job(query);
-        try {
-            checker->run(result.get());
-        } catch (const std::exception& error) {
-            return error.what();
-        }
-        return "";
-    }
-
-    /// The last node of job's path replayed from a fresh initial state, ending in a state that
-    /// satisfies the expression handed to the checker; null when the replay finds none.
-    Counted<Path> replay(RecordingJob* done)
-    {
-        SymbolicState* initial = checker->getSystem()->makeInitialState();
-        Counted<Path> last;
-        try {
-            last = makeTracePath(&checker->getFilterConfiguration(), initial, done->path,
-                                 checker->makePropertyExpression(done));
-        } catch (...) {
-            initial->release();
-            throw;
-        }
-        initial->release();
-        return last;
-    }
-
-    VELK::TimedAutomataSystem model;  // declared first: the checker must go before it
-    std::vector<Counted<PropertyBuilder>> builders;
-    Counted<ModelChecker> checker;
+        : CheckerSession(fixtures::modelText("verdicts/" + file), false, options, file)
+    {}
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -196,6 +101,24 @@ const VerdictRow verdictRows[] = {
     {"StopwatchStoppedClockInvariant", "stopwatch.txt", "A[] P.B imply y == 0", true, true},
 };
 
+// The loop and robust checkers search depth first whatever the order, and give no optimal trace:
+// they run with the search cases without a criterion.
+const VerdictRow loopAndRobustRows[] = {
+    // Loops: E[], A<> and -->.
+    {"MutexIdleForEver", "mutex_holds.txt", "E[] not P1.cs", true},
+    {"MutexNeverEntersCs", "mutex_holds.txt", "A<> P1.cs", false},
+    {"MutexRequestNeedNotBeServed", "mutex_holds.txt", "P1.req --> P1.cs", false},
+    {"DeadlockInvariantForcesB", "deadlock.txt", "A<> P.B", true},
+    {"DeadlockCannotStayInA", "deadlock.txt", "E[] P.A", false},
+    {"DeadlockALeadsToB", "deadlock.txt", "P.A --> P.B", true},
+    {"DeadlockStaysInB", "deadlock.txt", "E[] P.A or P.B", true},
+    // Robust searches: A[]* and E<>*.
+    {"MutexRobustlyReachesCs", "mutex_holds.txt", "E<>* P1.cs", true},
+    {"MutexRobustIdInRange", "mutex_holds.txt", "A[]* id <= 2", true},
+    {"MutexFailsRobustly", "mutex_fails.txt", "A[]* not (P1.cs and P2.cs)", false},
+    {"MutexFailsBothInCsRobustly", "mutex_fails.txt", "E<>* P1.cs and P2.cs", true},
+};
+
 /// A search order with the trace options it runs with.
 struct SearchCase
 {
@@ -222,33 +145,52 @@ const SearchCase searchCases[] = {
     {"SmallestCostFirstFastest", 3, 2, 1},
 };
 
-bool isInvariance(const VerdictRow& row) { return std::string(row.query).rfind("A[]", 0) == 0; }
+const SearchCase plainSearchCases[] = {
+    {"BreadthFirst", 0, 0, 0},        {"DepthFirst", 1, 0, 0},
+    {"RandomDepthFirst", 2, 0, 0},    {"BreadthFirstSomeTrace", 0, 1, 0},
+    {"DepthFirstSomeTrace", 1, 1, 0}, {"RandomDepthFirstSomeTrace", 2, 1, 0},
+};
 
-/// Whether the search finds its goal: a witness of E<>, a counter-example of A[].
-bool goalFound(const VerdictRow& row) { return isInvariance(row) ? !row.holds : row.holds; }
+/// Whether the query's checker searches for a counter-example: A[], A<>, -->, A[]* and A[]+.
+bool searchesCounterExample(const VerdictRow& row)
+{
+    const std::string query = row.query;
+    return query[0] == 'A' || query.find("-->") != std::string::npos;
+}
+
+bool isLeadsTo(const VerdictRow& row) { return std::string(row.query).find("-->") != std::string::npos; }
+
+/// Whether the search finds its goal: a witness of E<> or E[], a counter-example of A[] or A<>.
+bool goalFound(const VerdictRow& row) { return searchesCounterExample(row) ? !row.holds : row.holds; }
 
 /// The verdict letter under a representation. A goal found by the convex hull or through a
 /// stopwatch is only possibly real ("M" for E<>, "N" for A[]); no goal under bit-state hashing
 /// may mean the search missed it ("N" for E<>, "M" for A[]).
 char expectedLetter(const VerdictRow& row, int representation)
 {
-    const bool invariance = isInvariance(row);
+    const bool reversed = searchesCounterExample(row);
     if (goalFound(row)) {
-        if (representation == 3 || row.stopwatch) return invariance ? 'N' : 'M';
-        return invariance ? 'F' : 'T';
+        if (representation == convexHullRepresentation || row.stopwatch) return reversed ? 'N' : 'M';
+        return reversed ? 'F' : 'T';
     }
-    if (representation == 2) return invariance ? 'M' : 'N';
-    return invariance ? 'T' : 'F';
+    if (representation == bitStateRepresentation) return reversed ? 'M' : 'N';
+    return reversed ? 'T' : 'F';
 }
 
-using VerdictParam = std::tuple<VerdictRow, int, SearchCase>;
+using verifiertest::RepresentationCase;
+
+const RepresentationCase representationCases[] = {verifiertest::exactCase, verifiertest::compactCase,
+                                                  verifiertest::bitStateCase, verifiertest::convexHullCase};
+
+using VerdictParam = std::tuple<VerdictRow, RepresentationCase, SearchCase>;
 
 class VerdictTable : public ::testing::TestWithParam<VerdictParam>
 {};
 
 TEST_P(VerdictTable, GivesTheVerdictOfTheRepresentationAndAReplayableTrace)
 {
-    const auto& [row, representation, search] = GetParam();
+    const auto& [row, representationCase, search] = GetParam();
+    const int representation = representationCase.representation;
     ModelCheckerOptions options = exactOptions();
     options.representation = representation;
     options.searchOrder = search.order;
@@ -256,7 +198,7 @@ TEST_P(VerdictTable, GivesTheVerdictOfTheRepresentationAndAReplayableTrace)
     options.traceCriterion = search.criterion;
     Session session(row.model, options);
     Counted<RecordingJob> job = session.run(row.query);
-    EXPECT_EQ(letterOf(job->status), expectedLetter(row, representation));
+    EXPECT_EQ(statusLetter(job->status), expectedLetter(row, representation));
 
     const bool exactGoal = goalFound(row) && representation != 3 && !row.stopwatch;
     EXPECT_EQ(job->path.get() != nullptr, exactGoal && search.traceKind != 0)
@@ -265,19 +207,30 @@ TEST_P(VerdictTable, GivesTheVerdictOfTheRepresentationAndAReplayableTrace)
     // the widening), so only exact searches are replayed.
     const bool drift = std::string(row.query).find('+') != std::string::npos;
     if (job->path && !drift) {
-        EXPECT_TRUE(session.replay(job.get())) << "the trace does not replay to the goal";
+        // A loop goes on from the end of the path; a leads-to loop need not end in p or q.
+        const Counted<Trace> whole = job->loop ? concatTraces(job->path, job->loop) : job->path;
+        const Counted<Expression> goal =
+            isLeadsTo(row) ? Counted<Expression>() : session.checker->makePropertyExpression(job.get());
+        EXPECT_TRUE(session.replayTrace(whole, goal)) << "the trace does not replay to the goal";
     }
 }
 
 std::string verdictName(const ::testing::TestParamInfo<VerdictParam>& info)
 {
     const auto& [row, representation, search] = info.param;
-    return std::string(row.name) + "_Representation" + std::to_string(representation) + "_" + search.name;
+    return std::string(row.name) + "_" + representation.name + "_" + search.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(ModelChecker, VerdictTable,
-                         ::testing::Combine(::testing::ValuesIn(verdictRows), ::testing::Values(0, 1, 2, 3),
+                         ::testing::Combine(::testing::ValuesIn(verdictRows),
+                                            ::testing::ValuesIn(representationCases),
                                             ::testing::ValuesIn(searchCases)),
+                         verdictName);
+
+INSTANTIATE_TEST_SUITE_P(Loops, VerdictTable,
+                         ::testing::Combine(::testing::ValuesIn(loopAndRobustRows),
+                                            ::testing::ValuesIn(representationCases),
+                                            ::testing::ValuesIn(plainSearchCases)),
                          verdictName);
 
 // ---------------------------------------------------------------------------------------------
@@ -335,7 +288,7 @@ TEST_P(OptimalTrace, IsTheLeastUnderItsCriterion)
     options.extrapolation = row.extrapolation;
     Session session(row.model, options);
     Counted<RecordingJob> job = session.run("E<> P.G");
-    EXPECT_EQ(letterOf(job->status), 'T');
+    EXPECT_EQ(statusLetter(job->status), 'T');
     ASSERT_TRUE(job->path);
     EXPECT_EQ(job->path->size(), row.transitions);
     if (row.criterion == 1) {
@@ -362,18 +315,18 @@ TEST(ModelCheckerReuse, SecondQueryIsAnsweredFromTheStoredStates)
     Session session("mutex_holds.txt", reuseOptions(true));
     Counted<RecordingJob> first = session.run("E<> P1.cs");
     const Counted<System> compiled = session.checker->getSystem();
-    EXPECT_EQ(letterOf(first->status), 'T');
+    EXPECT_EQ(statusLetter(first->status), 'T');
     EXPECT_GT(first->explored, 0);
 
     // P1.wait comes before P1.cs: the first search stored it.
     Counted<RecordingJob> second = session.run("E<> P1.wait");
-    EXPECT_EQ(letterOf(second->status), 'T');
+    EXPECT_EQ(statusLetter(second->status), 'T');
     EXPECT_EQ(session.checker->getSystem().get(), compiled.get()) << "compiled again";
     EXPECT_EQ(second->explored, 0) << "searched again instead of reading the stored states";
 
     // Not stored by either search: the reused set-up still explores to decide it.
     Counted<RecordingJob> third = session.run("E<> P1.cs and P2.cs");
-    EXPECT_EQ(letterOf(third->status), 'F');
+    EXPECT_EQ(statusLetter(third->status), 'F');
     EXPECT_EQ(session.checker->getSystem().get(), compiled.get());
 }
 
@@ -383,7 +336,7 @@ TEST(ModelCheckerReuse, WithoutTheOptionEveryQueryCompilesAndSearches)
     session.run("E<> P1.cs");
     const Counted<System> compiled = session.checker->getSystem();
     Counted<RecordingJob> second = session.run("E<> P1.wait");
-    EXPECT_EQ(letterOf(second->status), 'T');
+    EXPECT_EQ(statusLetter(second->status), 'T');
     EXPECT_NE(session.checker->getSystem().get(), compiled.get());
     EXPECT_GT(second->explored, 0);
 }
@@ -391,9 +344,9 @@ TEST(ModelCheckerReuse, WithoutTheOptionEveryQueryCompilesAndSearches)
 TEST(ModelCheckerReuse, ModelWithDifferenceConstraintCompilesForEveryQuery)
 {
     Session session("difference.txt", reuseOptions(true));
-    EXPECT_EQ(letterOf(session.run("E<> P.C")->status), 'T');
+    EXPECT_EQ(statusLetter(session.run("E<> P.C")->status), 'T');
     const Counted<System> compiled = session.checker->getSystem();
-    EXPECT_EQ(letterOf(session.run("E<> P.C")->status), 'T');
+    EXPECT_EQ(statusLetter(session.run("E<> P.C")->status), 'T');
     EXPECT_NE(session.checker->getSystem().get(), compiled.get());
 }
 
@@ -417,7 +370,7 @@ TEST(ModelCheckerReuse, FailedSearchLeavesNoStatesToReuse)
 
     // B and C lie before the fault in breadth-first order.
     session.checker->run(early.get());
-    EXPECT_EQ(letterOf(early->status), 'T');
+    EXPECT_EQ(statusLetter(early->status), 'T');
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,5 +1,5 @@
-// Tests of the robust reachability search: verdicts on small models, traces of enlarged states,
-// the duplicating stage and the replay check.
+// Tests of the robust reachability search, run through the model checker: verdicts on small
+// models, traces of enlarged states, the duplicating stage and the replay check.
 #include "verifier/robust_reachability.h"
 
 #include <stdexcept>
@@ -12,98 +12,40 @@
 #include "runtime/edge_tuple.h"
 #include "runtime/symbolic_state.h"
 #include "tests/compiler/compiled_model_fixture.h"
+#include "tests/verifier/checker_session.h"
 #include "tests/verifier/verifier_test_support.h"
 #include "verifier/model_checker.h"
 #include "verifier/property_builder.h"
 #include "verifier/trace.h"
 #include "verifier/trace_store.h"
+#include "verifier/verdict.h"
 
 namespace {
 
-/// A model checker whose robust queries run the robust search the way the model checker's own
-/// check does: the set-up's properties, a StopSink, the replay check of the trace.
-class RobustModelChecker : public ModelChecker
+using verifiertest::CheckerSession;
+using verifiertest::RecordingJob;
+using Job = RecordingJob;
+
+ModelCheckerOptions robustOptions(int traceKind)
 {
-public:
-    using ModelChecker::ModelChecker;
-
-    CheckResult check(const Counted<Expression>& e, int type) override
-    {
-        if (type != robustInvariantProperty && type != robustReachabilityProperty)
-            return ModelChecker::check(e, type);
-        const RobustVerdict verdict =
-            searchRobustly(getFilterConfiguration(), *getSystem(), getTraceStore(), job, e, nullptr,
-                           [this](pipeline::Connectable* top) { sendProperties(top); });
-        CheckResult result;
-        result.found = verdict.found;
-        result.traceFrom = verdict.traceFrom;
-        return result;
-    }
-
-    AbstractJob* job = nullptr;
-};
-
-/// A job that records the status and the traces.
-class Job : public verifiertest::TestJob
-{
-public:
-    Job(int type, VELK::expression_t property) : type(type), property(std::move(property)) {}
-    int getType() override { return type; }
-    VELK::expression_t getProperty() override { return property; }
-
-    int type;
-    VELK::expression_t property;
-};
-
-char letterOf(int status)
-{
-    static const char letters[] = "??TFMEN";
-    return status >= 0 && status <= jobMayViolate ? letters[status] : '?';
+    ModelCheckerOptions options;
+    options.representation = dbmRepresentation;
+    options.hashBits = 16;
+    options.traceKind = traceKind;
+    return options;
 }
 
-/// One model with a robust-capable checker; queries as the server parses them.
-class Session
+/// One model run through the model checker; queries as the server parses them.
+class Session : public CheckerSession
 {
 public:
-    Session(const char* text, int traceKind)
-    {
-        ChannelTable::clear();
-        if (!VELK::parseTextSystem(text, &model, true) || model.hasErrors())
-            throw std::runtime_error(fixtures::errorsOf(model));
-        ModelCheckerOptions options;
-        options.representation = 0;
-        options.hashBits = 16;
-        options.traceKind = traceKind;
-        checker = new RobustModelChecker(&model, options);
-    }
-    ~Session() { ChannelTable::clear(); }
-
-    Counted<Job> job(const std::string& query)
-    {
-        Counted<PropertyBuilder> builder(checker->newPropertyBuilder());
-        if (builder->parse(query.c_str(), false) != 0 || model.hasErrors() ||
-            builder->getProperties().empty())
-            throw std::runtime_error(fixtures::errorsOf(model));
-        const PropertyRecord& property = builder->getProperties().front();
-        return Counted<Job>(new Job(property.type, property.expression));
-    }
-
-    Counted<Job> run(const std::string& query)
-    {
-        Counted<Job> result = job(query);
-        checker->job = result.get();
-        checker->run(result.get());
-        return result;
-    }
+    Session(const char* text, int traceKind) : CheckerSession(text, false, robustOptions(traceKind)) {}
 
     /// The expression the checker searches for query.
     Counted<Expression> expression(const std::string& query)
     {
         return checker->makePropertyExpression(job(query).get());
     }
-
-    VELK::TimedAutomataSystem model;
-    Counted<RobustModelChecker> checker;
 };
 
 // Clocks x and y are never reset, so they stay equal on every run and T (x > y) is
@@ -148,7 +90,7 @@ const VerdictCase verdictCases[] = {
 TEST_P(RobustVerdicts, MatchTheExpectedVerdict)
 {
     Session session(GetParam().model, 0);
-    EXPECT_EQ(letterOf(session.run(GetParam().query)->status), GetParam().verdict);
+    EXPECT_EQ(statusLetter(session.run(GetParam().query)->status), GetParam().verdict);
 }
 
 INSTANTIATE_TEST_SUITE_P(SmallModels, RobustVerdicts, ::testing::ValuesIn(verdictCases),
@@ -175,7 +117,7 @@ TEST_P(RobustTraces, OnlyTracesThatReplay)
 {
     Session session(selfLoopModel, 1);
     Counted<Job> job = session.run(GetParam().query);
-    EXPECT_EQ(letterOf(job->status), 'T');
+    EXPECT_EQ(statusLetter(job->status), 'T');
     EXPECT_EQ(job->path.get() != nullptr, GetParam().traced);
 }
 

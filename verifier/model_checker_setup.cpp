@@ -1,0 +1,266 @@
+// The model checker's set-up: construction, compiling the model for a query, specialising the
+// component configuration for the options and the keyed properties sent to a search.
+#include "verifier/model_checker.h"
+
+#include <memory>
+
+#include "base/exceptions.h"
+#include "compiler/compiler.h"
+#include "lang/core/system.h"
+#include "pipeline/sorting_filter.h"
+#include "runtime/exceptions.h"
+#include "runtime/symbolic_state.h"
+#include "runtime/system.h"
+#include "storage/css.h"
+#include "verifier/checker_context.h"
+#include "verifier/component_names.h"
+#include "verifier/cost_functions.h"
+#include "verifier/job_progress_filter.h"
+#include "verifier/property_builder.h"
+#include "verifier/symmetry_filter.h"
+#include "verifier/trace_store.h"
+
+using pipeline::sendProperty;
+
+namespace {
+int depthTraceMeasure(const SymbolicState& state) { return depthCost(&state); }
+}
+
+ModelChecker::ModelChecker(VELK::TimedAutomataSystem* model, const ModelCheckerOptions& options)
+    : model(model), options(options)
+{
+    try {
+        setup(ExtrapolationInfo(), true, false);
+    } catch (const CompileError& error) {
+        model->addError(error.getPosition().first, error.getPosition().second, error.what());
+    } catch (const CannotEvaluateExpression& error) {
+        model->addError(error.getPosition().first, error.getPosition().second, error.what());
+    }
+}
+
+ModelChecker::~ModelChecker()
+{
+    reset();
+    traceStore.reset();
+}
+
+void ModelChecker::reset()
+{
+    delete reachability;
+    reachability = nullptr;
+    compiler.reset();
+    system.reset();
+    context.reset();
+}
+
+bool ModelChecker::canReuse(const ExtrapolationInfo& info, bool withoutDeadlock, bool withDrift)
+{
+    ExtrapolationInfo modelBounds;
+    system->accept(modelBounds);
+    differenceConstraints =
+        differenceConstraints || modelBounds.hasDifferenceConstraints() || info.hasDifferenceConstraints();
+    return !differenceConstraints && info.compare(bounds) && infimumCost == nullptr &&
+           supremumCost == nullptr && pruningCost == nullptr && traceMeasure == nullptr &&
+           options.representation != bitStateRepresentation && options.reuse &&
+           withoutDeadlock == reachabilityWithoutDeadlock && withDrift == drift && !searchInterrupted;
+}
+
+void ModelChecker::setup(const ExtrapolationInfo& info, bool withoutDeadlock, bool withDrift)
+{
+    if (system && canReuse(info, withoutDeadlock, withDrift)) return;
+    // A compile no run has used yet (the one made at construction) is what a new compile would
+    // give: the model is compiled once for the first query, not at upload and again. A
+    // simulation that met a stopped clock has marked the system, which a new compile would not.
+    if (!system || !compiledForNoRun || system->getStopWatchUsed()) compile();
+    prepare(info, withoutDeadlock, withDrift);
+}
+
+void ModelChecker::compile()
+{
+    compiledForNoRun = false;
+    reset();
+    context.reset(new CheckerContext());
+    compiler = new Compiler(model);
+    system = compiler->compile();
+    checkSearchOrder();
+    addInternalVariables();
+    system->finalizeProcesses();
+    nonZeroClockAssignment = compiler->hasNonZeroClockAssignment();
+    installCostFunctions();
+    compiledForNoRun = true;
+}
+
+void ModelChecker::prepare(const ExtrapolationInfo& info, bool withoutDeadlock, bool withDrift)
+{
+    delete reachability;
+    reachability = nullptr;
+    drift = withDrift;
+    reachabilityWithoutDeadlock = withoutDeadlock;
+    bounds = ExtrapolationInfo();
+    bounds.merge(info);
+    // The bound of "#tau" goes into the map that the lower/upper extrapolation reads as the
+    // lower-bound constants: with it only in the other map, the extrapolation dropped the lower
+    // bounds of "#tau" that the fastest-trace cost reads, and the cost came out too small.
+    if (options.traceCriterion == fastestTrace)
+        bounds.addUpperBound(static_cast<cindex_t>(hiddenClock()), infiniteCost);
+
+    ExtrapolationInfo all(bounds);
+    system->accept(all);
+    differenceConstraints = all.hasDifferenceConstraints();
+    if (differenceConstraints &&
+        (options.traceCriterion == fastestTrace || options.traceCriterion == slowestTrace)) {
+        throw SystemException("Cannot find slowest or fastest trace for models with difference constraints.");
+    }
+
+    configureFilters(extrapolationKind());
+    publish();
+    if (options.traceKind != noTrace) {
+        traceStore = new MemoryTraceStore();
+    } else {
+        traceStore.reset();
+    }
+    searchInterrupted = false;
+}
+
+pipeline::Filter<Successor, Successor>& ModelChecker::reachabilitySearch()
+{
+    if (reachability != nullptr) return *reachability;
+    // Built for the first search of a set-up, with its lists and state store: a set-up that
+    // never searches (the one at construction) builds none.
+    std::unique_ptr<pipeline::Filter<Successor, Successor>> made(
+        configuration.createFilter(nullptr, reachabilityFilterName));
+    if (!made) throw Bug("No reachability component is configured");
+    sendProperties(made.get(), newStateStore().get());
+    sendProperty(*made, pipeline::maniDriftKey, &drift);
+    reachability = made.release();
+    return *reachability;
+}
+
+void ModelChecker::checkSearchOrder()
+{
+    switch (options.searchOrder) {
+    case breadthFirst:
+    case depthFirst:
+    case randomDepthFirst:
+        if (options.traceKind != optimalTrace) options.traceCriterion = noCriterion;
+        break;
+    case smallestCostFirst:
+    case cheapestSuccessorFirst:
+        if (options.traceCriterion == noCriterion) {
+            throw SystemException(
+                "Cannot use search order based on an optimality criterion without an optimality criterion.");
+        }
+        break;
+    case closestToTargetFirst:
+        system->addDistanceVariable();
+        break;
+    default:
+        break;
+    }
+}
+
+void ModelChecker::addInternalVariables()
+{
+    if (options.traceCriterion == fastestTrace) {
+        context->setHiddenClock(static_cast<int>(system->dimension()));
+        system->addClock("#tau");
+    } else if (options.traceCriterion == shortestTrace) {
+        system->addDepthCounter();
+    }
+}
+
+void ModelChecker::installCostFunctions()
+{
+    infimumCost = supremumCost = pruningCost = traceMeasure = nullptr;
+    if (options.traceCriterion == fastestTrace) {
+        infimumCost = pruningCost = timeCost;
+    } else if (options.traceCriterion == shortestTrace) {
+        infimumCost = supremumCost = pruningCost = traceMeasure = depthCost;
+    }
+    context->setTraceMeasure(traceMeasure != nullptr ? depthTraceMeasure : nullptr);
+}
+
+int ModelChecker::extrapolationKind() const
+{
+    if (options.extrapolation != automaticExtrapolation) return options.extrapolation;
+    if (differenceConstraints) return differenceExtrapolation;
+    return reachabilityWithoutDeadlock ? lowerUpperExtrapolation : localExtrapolation;
+}
+
+void ModelChecker::publish() { context->publish(options, system); }
+
+void ModelChecker::configureFilters(int kind)
+{
+    configuration = FilterConfiguration();
+    configuration.set(progressFilterName, makeProgressFilter);
+    if (options.searchOrder == randomDepthFirst)
+        configuration.set(sortingFilterName, makeRandomSortingFilter);
+    if (options.searchOrder == cheapestSuccessorFirst)
+        configuration.set(sortingFilterName, makeCostSortingFilter);
+    if (compiler->hasScalarsets() && !symmetryDisabled() && options.traceKind == noTrace) {
+        configuration.set(symmetryFilterName, makeSymmetryFilter);
+    }
+    if (system->getHasPriorities()) configuration.alias(copyFilterName, priorityFilterName);
+    switch (kind) {
+    case automaticExtrapolation:
+        throw Bug("Unreachable");
+    case noExtrapolation:
+        configuration.remove(extrapolationFilterName);
+        break;
+    case differenceExtrapolation:
+        configuration.alias(extrapolationFilterName, differenceExtrapolationFilterName);
+        break;
+    case localExtrapolation:
+        configuration.alias(extrapolationFilterName, hiddenClock() == -1 ? localExtrapolationFilterName
+                                                                         : luLocalExtrapolationFilterName);
+        break;
+    case lowerUpperExtrapolation:
+        configuration.alias(extrapolationFilterName, luLocalExtrapolationFilterName);
+        break;
+    default:
+        break;
+    }
+    configuration.set(passedWaitingListName, createPassedWaitingList);
+    configuration.set(passedListName, createPassedList);
+}
+
+Counted<storage::CSS> ModelChecker::newStateStore() const
+{
+    return Counted<storage::CSS>(new storage::CSS(*system, options.representation == compactRepresentation));
+}
+
+void ModelChecker::sendProperties(pipeline::Connectable* top, storage::CSS* store)
+{
+    using namespace pipeline;
+    bool reduce = options.representation == compactRepresentation;
+    sendProperty(*top, reduceKey, &reduce);
+    sendProperty(*top, colorStateSetKey, store);
+    sendProperty(*top, reuseKey, &options.reuse);
+    sendProperty(*top, systemKey, system.get());
+    sendProperty(*top, traceStoreKey, traceStore.get());
+    sendProperty(*top, expressionInfoKey, &bounds);
+    bool silent = !options.progress;
+    sendProperty(*top, silentKey, &silent);
+    bool reuseKeys = options.searchOrder == breadthFirst;
+    sendProperty(*top, reuseKeysKey, &reuseKeys);
+    sendProperty(*top, pruningKey, pruningCost);
+    sendProperty(*top, infCostKey, infimumCost);
+    sendProperty(*top, supCostKey, supremumCost);
+    int passedSize = options.hashBits;
+    sendProperty(*top, passedSizeKey, &passedSize);
+    sendProperty(*top, spaceOptKey, &options.reduction);
+    sendProperty(*top, scalarsetInfoKey, &compiler->getScalarsetInfo());
+    bool lowerUpper = options.extrapolation != automaticExtrapolation
+                          ? options.extrapolation == lowerUpperExtrapolation
+                          : reachabilityWithoutDeadlock;
+    sendProperty(*top, extrapolateLUKey, &lowerUpper);
+    if (options.searchOrder == smallestCostFirst) {
+        sendProperty(*top, priorityFunctionKey, pruningCost);
+    } else if (options.searchOrder == closestToTargetFirst) {
+        int order = 0;
+        sendProperty(*top, targetOrderKey, &order);
+        sendProperty(*top, priorityFunctionKey, static_cast<CostFunction>(distanceCost));
+    }
+}
+
+PropertyBuilder* ModelChecker::newPropertyBuilder() { return new PropertyBuilder(model); }
