@@ -6,6 +6,7 @@
 
 #include "base/exceptions.h"
 #include "compiler/compiler.h"
+#include "compiler/program.h"
 #include "lang/core/system.h"
 #include "pipeline/sorting_filter.h"
 #include "runtime/channel_table.h"
@@ -332,23 +333,30 @@ Counted<Expression> ModelChecker::makePropertyExpression(AbstractJob* forJob)
 {
     Counted<Expression> deadlock(new DeadlockExpr(&configuration, system.get()));
     const VELK::expression_t property = forJob->getProperty();
+    Counted<Expression> e;
     switch (forJob->getType()) {
     case invariantProperty:
     case eventuallyProperty:
     case robustInvariantProperty:
     case driftInvariantProperty:
-        return compiler->makeExpression(property[0], deadlock)->negate();
+        e = compiler->makeExpression(property[0], deadlock)->negate();
+        break;
     case reachabilityProperty:
     case alwaysPathProperty:
     case robustReachabilityProperty:
     case driftReachabilityProperty:
-        return compiler->makeExpression(property[0], deadlock);
+        e = compiler->makeExpression(property[0], deadlock);
+        break;
     case leadsToProperty:
-        return Counted<Expression>(new OrExpr(compiler->makeExpression(property[0], deadlock),
-                                              compiler->makeExpression(property[1], deadlock)));
+        e = Counted<Expression>(new OrExpr(compiler->makeExpression(property[0], deadlock),
+                                           compiler->makeExpression(property[1], deadlock)));
+        break;
     default:
         throw Bug("Invalid property type");
     }
+    // The property's code joined the model's program: checked the same way.
+    compiler->getProgram()->verify();
+    return e;
 }
 
 void ModelChecker::run(AbstractJob* forJob)
