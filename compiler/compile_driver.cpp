@@ -28,6 +28,8 @@ Counted<System> Compiler::compile()
         prepare(created, Counted<Program>(new Program(created)));
         compileModel();
     });
+    // A fault of the code generators shows here as a Bug, not as a jump into the unknown.
+    program->verify();
 
     const CompileSwitches& switches = compileSwitches();
     std::ostream& out = *compileDumps().output;
@@ -90,9 +92,8 @@ size_t Compiler::countLocations() const
         if (level == nullptr) throw Bug("No layout for the process " + process.uid.getName());
         uint64_t instances = 1;
         for (int32_t k = 0; k < process.unbound && level != nullptr; ++k) {
-            const int64_t values =
-                std::max<int64_t>(0, int64_t{level->getUpperBound()} - int64_t{level->getLowerBound()} + 1);
-            instances = std::min(instances * static_cast<uint64_t>(values), limit + 1);
+            const uint64_t values = valueCount(level->getLowerBound(), level->getUpperBound());
+            instances = std::min(instances * values, limit + 1);
             level = level->getFirstChild();
         }
         const uint64_t locations = process.templ == nullptr ? 0 : process.templ->locations.size();

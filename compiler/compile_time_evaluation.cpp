@@ -259,6 +259,16 @@ void Compiler::checkLayoutSize(uint64_t variables, const Symbol* declaration)
                        at.start, at.end);
 }
 
+void Compiler::checkExpansion(uint64_t count, const char* construct, const char* unit,
+                              const source_range_t& at)
+{
+    if (count <= maxExpansion) return;
+    throw CompileError((boost::format("The %1% expands to %2% %3%, more than the %4% supported") % construct %
+                        count % unit % maxExpansion)
+                           .str(),
+                       at.start, at.end);
+}
+
 void Compiler::allocateStatic(const std::string& prefix, Symbol* symbol)
 {
     const std::string name = prefix + symbol->getName();

@@ -31,6 +31,19 @@ class Symbol;
 class System;
 class Variable;
 
+/// The most instances one construct of a model may expand to: bound values times clock pairs
+/// of a clock difference (one difference constraint each, and its negation), value combinations
+/// of an edge's selects (one edge each), values of a quantifier (one copy of its body each).
+/// The expansions grow with a declared range: a million select values took a minute and
+/// gigabytes to compile. The largest expansion of the test and example models is far below.
+constexpr uint64_t maxExpansion = 65536;
+
+/// The number of integers from lower to upper, 0 when upper < lower.
+constexpr uint64_t valueCount(int64_t lower, int64_t upper)
+{
+    return upper < lower ? 0 : static_cast<uint64_t>(upper - lower) + 1;
+}
+
 /// Translates one parsed and type-checked model into the runtime System and one shared Program
 /// of byte code. The model checker keeps it after compiling: properties, query blocks and the
 /// symmetry reduction go on compiling into the same Program, evaluating constants and reading
@@ -148,9 +161,11 @@ public:
     Symbol* generateReference(const VELK::expression_t& expression);
     /// Emits the test of the clock constraint i - j < bound (strict) or <= bound, with -bound
     /// when negate; an empty i or j is the reference clock, an empty bound 0. The code leaves
-    /// 1 when the state admits the constraint, and carries the range (0, -1).
-    void emitConstraint(const VELK::expression_t& i, const VELK::expression_t& j, bool negate,
-                        const VELK::expression_t& bound, bool strict);
+    /// 1 when the state admits the constraint. Its words carry the range (0, -1), except the
+    /// cexpr, which carries the comparison's range for "Clock bound out of range".
+    void emitConstraint(const VELK::expression_t& comparison, const VELK::expression_t& i,
+                        const VELK::expression_t& j, bool negate, const VELK::expression_t& bound,
+                        bool strict);
 
     /// One side of a clock comparison taken apart: x - y compared with rest.
     struct TermSlots
@@ -321,6 +336,10 @@ private:
     /// CompileError "The declaration of %1% is too large: more than %2% variables" at the
     /// declared type when variables exceeds maxLayoutVariables.
     static void checkLayoutSize(uint64_t variables, const Symbol* declaration);
+    /// CompileError "The %1% expands to %2% %3%, more than the %4% supported" at the range
+    /// when count exceeds maxExpansion.
+    static void checkExpansion(uint64_t count, const char* construct, const char* unit,
+                               const VELK::source_range_t& at);
     /// The index of the static variable that holds, during a call of function, the index of
     /// the caller's result temporary: the one after the function's entry constant.
     static int32_t returnVariableOf(const Symbol* function);

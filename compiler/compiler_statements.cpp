@@ -43,7 +43,11 @@ int Compiler::visitForStatement(VELK::ForStatement* statement)
         generate(statement->step);
         emit(statement->step, Opcode::Pop);
     }
-    emitAt(source_range_t(), Opcode::Jmp, loop);
+    // The jump back carries the loop's range for the error of an endless loop.
+    const expression_t& header = !statement->cond.empty()   ? statement->cond
+                                 : !statement->step.empty() ? statement->step
+                                                            : statement->init;
+    emitAt(header.empty() ? source_range_t() : header.getPosition(), Opcode::Jmp, loop);
     if (exit >= 0) land(exit);
     return 0;
 }
@@ -67,7 +71,7 @@ int Compiler::visitIterationStatement(VELK::IterationStatement* statement)
     emitAt(none, Opcode::Push, variable);
     emitAt(none, Opcode::Push, 1);
     emitAt(none, Opcode::Increment);
-    emitAt(none, Opcode::Jmp, loop);
+    emitAt(statement->symbol.getType().getPosition(), Opcode::Jmp, loop);
     land(exit);
     return 0;
 }

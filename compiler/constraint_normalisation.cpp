@@ -62,6 +62,7 @@ Counted<Expression> Compiler::makeExpression(const expression_t& expression,
         const int32_t lower = evaluateConstant(range.first);
         const int32_t upper = evaluateConstant(range.second);
         if (upper < lower) return makeConstant(forall ? 1 : 0);
+        checkExpansion(valueCount(lower, upper), "quantifier", "instances", expression.getPosition());
         const expression_t& body = expression[1];
         Counted<Expression> result = makeExpression(substituteSymbol(body, bound, lower), deadlock);
         for (int64_t value = int64_t{lower} + 1; value <= upper; ++value) {
@@ -147,6 +148,12 @@ Counted<Expression> Compiler::makeConstraint(const expression_t& comparison)
     term.strict = kind == ExprKind::LT || kind == ExprKind::GT;
     term.possibleClocksI = system->collectClocks(i.possibleVariables);
     term.possibleClocksJ = system->collectClocks(j.possibleVariables);
+    if (!term.possibleClocksI.empty() && !term.possibleClocksJ.empty()) {
+        // The extrapolation bounds keep one difference constraint per bound value and clock pair.
+        const uint64_t pairs = uint64_t{term.possibleClocksI.size()} * term.possibleClocksJ.size();
+        checkExpansion(pairs * valueCount(term.boundMin, term.boundMax), "clock difference",
+                       "difference constraints", at);
+    }
     term.start = at.start;
     term.end = at.end;
     return new ClockExpr(term);

@@ -250,6 +250,7 @@ void Compiler::generateQuantifier(const expression_t& expression)
         emit(expression, Opcode::Push, forall ? 1 : 0);
         return;
     }
+    checkExpansion(valueCount(lower, upper), "quantifier", "instances", expression.getPosition());
     // One instance of the body per value; the first false (forall) or true (exists) one
     // jumps to the decided result.
     std::vector<int32_t> decided;
@@ -512,29 +513,29 @@ void Compiler::generateClockConstraint(const expression_t& expression)
     // Each comparison now reads x - y ~ rest.
     switch (kind) {
     case ExprKind::LT:
-        emitConstraint(slots.x, slots.y, false, slots.rest, true);
+        emitConstraint(expression, slots.x, slots.y, false, slots.rest, true);
         break;
     case ExprKind::LEQ:
-        emitConstraint(slots.x, slots.y, false, slots.rest, false);
+        emitConstraint(expression, slots.x, slots.y, false, slots.rest, false);
         break;
     case ExprKind::EQ:
-        emitConstraint(slots.x, slots.y, false, slots.rest, false);
-        emitConstraint(slots.y, slots.x, true, slots.rest, false);
+        emitConstraint(expression, slots.x, slots.y, false, slots.rest, false);
+        emitConstraint(expression, slots.y, slots.x, true, slots.rest, false);
         emit(expression, Opcode::And);
         break;
     case ExprKind::GEQ:
-        emitConstraint(slots.y, slots.x, true, slots.rest, false);
+        emitConstraint(expression, slots.y, slots.x, true, slots.rest, false);
         break;
     case ExprKind::GT:
-        emitConstraint(slots.y, slots.x, true, slots.rest, true);
+        emitConstraint(expression, slots.y, slots.x, true, slots.rest, true);
         break;
     default:
         throw Bug(boost::format("Cannot normalise %1%") % expression.toString());
     }
 }
 
-void Compiler::emitConstraint(const expression_t& i, const expression_t& j, bool negate,
-                              const expression_t& bound, bool strict)
+void Compiler::emitConstraint(const expression_t& comparison, const expression_t& i, const expression_t& j,
+                              bool negate, const expression_t& bound, bool strict)
 {
     const ScopedValue<bool> tripleRanges(constraintCode, true);
     const source_range_t none;
@@ -551,7 +552,8 @@ void Compiler::emitConstraint(const expression_t& i, const expression_t& j, bool
         generateValue(bound);
         if (negate) emitAt(none, Opcode::Uminus);
     }
-    emitAt(none, Opcode::Cexpr, strict ? 1 : 0);
+    const source_range_t& at = comparison.getPosition();
+    program->emit(at.start, at.end, Opcode::Cexpr, strict ? 1 : 0);
 }
 
 void Compiler::splitTerms(TermSlots& slots, const expression_t& expression, bool positive)

@@ -1,23 +1,35 @@
 // The dispatch loop of the byte-code machine: one handler per opcode, direct-threaded through
 // the handler offsets that the opcode words hold.
 #include <cstdint>
+#include <string>
 #include <utility>
 
 #include "compiler/arithmetic.h"
 #include "compiler/no_state.h"
 #include "compiler/program.h"
+#include "runtime/clock_expression.h"
 #include "runtime/exceptions.h"
 #include "runtime/public_state.h"
 #include "runtime/variable.h"
 
 namespace {
 constexpr const char* divisionByZero = "Division by zero";
+constexpr const char* divisionOverflow = "Integer overflow: -2147483648 divided by -1";
 constexpr const char* leftShiftNegative = "Left shift count is negative";
 constexpr const char* rightShiftNegative = "Right shift count is negative";
 constexpr const char* assignmentOutOfRange = "Assignment is out of range";
 constexpr const char* indexOutOfRange = "Index out of range";
 constexpr const char* assertionFailure = "Assertion failure";
 constexpr const char* needsState = "Must be computable at compile time";
+constexpr const char* clockBoundOutOfRange = "Clock bound out of range";
+// Built on first use only: the message names the budget.
+const char* loopBudgetSpent()
+{
+    static const std::string message = "Loop does not end: more than " +
+                                       std::to_string(Program::backwardJumpBudget) +
+                                       " loop rounds in one evaluation";
+    return message.c_str();
+}
 
 using namespace arithmetic;
 }  // namespace
@@ -65,6 +77,8 @@ QUORVA_ONE_BODY int32_t Program::run(PublicState* state, int32_t entry)
     int32_t sp = 0;   // the next free slot
     int32_t fp = 0;   // the slot of the innermost frame
     const int32_t* pc = base + entry;
+    // Every loop closes with a backward jump; spending the budget ends an endless loop.
+    int32_t backwardJumpsLeft = backwardJumpBudget;
 
 #define QUORVA_DISPATCH() goto* static_cast<void*>(handlerBase + *pc)
 #define QUORVA_NEXT(words)                                                                                   \
@@ -114,10 +128,10 @@ QUORVA_ONE_BODY int32_t Program::run(PublicState* state, int32_t entry)
     handleMult:
         QUORVA_BINARY(mult(a, b));
     handleDiv:
-        if (divisionFails(slots[sp - 1], acc)) QUORVA_FAIL(divisionByZero);
+        if (divisionFails(slots[sp - 1], acc)) QUORVA_FAIL(acc == 0 ? divisionByZero : divisionOverflow);
         QUORVA_BINARY(a / b);
     handleMod:
-        if (divisionFails(slots[sp - 1], acc)) QUORVA_FAIL(divisionByZero);
+        if (divisionFails(slots[sp - 1], acc)) QUORVA_FAIL(acc == 0 ? divisionByZero : divisionOverflow);
         QUORVA_BINARY(a % b);
     handleBand:
         QUORVA_BINARY(a & b);
@@ -217,6 +231,9 @@ QUORVA_ONE_BODY int32_t Program::run(PublicState* state, int32_t entry)
         const int32_t bound = acc;
         const int32_t j = slots[sp - 1];
         const int32_t i = slots[sp - 2];
+        // Beyond the limit the raw bound wraps: x <= 1073741825 became a negative raw bound
+        // and silently disabled its edge.
+        if (!isClockConstant(bound)) QUORVA_FAIL(clockBoundOutOfRange);
         const raw_t raw = wrapped((word(bound) << 1) | (pc[1] == 0 ? 1u : 0u));
         acc = target->satisfies(i, j, raw);
         sp -= 2;
@@ -235,12 +252,14 @@ QUORVA_ONE_BODY int32_t Program::run(PublicState* state, int32_t entry)
         QUORVA_NEXT(3);
     }
     handleJmp:
+        if (pc[1] <= pc - base && --backwardJumpsLeft < 0) QUORVA_FAIL(loopBudgetSpent());
         pc = base + pc[1];
         QUORVA_DISPATCH();
     handleJmpz : {
         const int32_t condition = acc;
         acc = slots[--sp];
         if (condition == 0) {
+            if (pc[1] <= pc - base && --backwardJumpsLeft < 0) QUORVA_FAIL(loopBudgetSpent());
             pc = base + pc[1];
             QUORVA_DISPATCH();
         }

@@ -5,6 +5,7 @@
 #include "compiler/arithmetic.h"
 #include "compiler/no_state.h"
 #include "compiler/program.h"
+#include "runtime/clock_expression.h"
 #include "runtime/variable.h"
 
 /// One pass of the rules over a Program's window. w(1) is the newest window entry, w(2) the
@@ -63,11 +64,13 @@ private:
 
     // ---- The rules, in the order they are tried.
 
-    // 1. push i, push j, push c, cexpr s => cexpri i, j, raw bound of c (weak when s = 0).
+    // 1. push i, push j, push c, cexpr s => cexpri i, j, raw bound of c (weak when s = 0). A
+    // bound beyond the clock limit stays a cexpr, which reports it at the comparison's range
+    // (folded, 1073741825 wrapped to a negative raw bound).
     Outcome constantConstraint()
     {
         if (entries() < 4 || !is(4, Opcode::Push) || !is(3, Opcode::Push) || !is(2, Opcode::Push) ||
-            !is(1, Opcode::Cexpr))
+            !is(1, Opcode::Cexpr) || !isClockConstant(operand(2)))
             return Outcome::noMatch;
         const int32_t i = operand(4), j = operand(3), c = operand(2), strict = operand(1);
         const auto at = range(4);

@@ -148,12 +148,16 @@ void Compiler::compileEdgeExpansions(Process* process, const VELK::edge_t& edge,
     std::vector<VELK::symbol_t> symbols;
     std::vector<int32_t> lower;
     std::vector<int32_t> upper;
+    uint64_t combinations = 1;
     for (uint32_t k = 0; k < selects; ++k) {
         symbols.push_back(select[k]);
         const std::pair<expression_t, expression_t> range = symbols.back().getType().getRange();
         lower.push_back(evaluateConstant(range.first));
         upper.push_back(evaluateConstant(range.second));
         if (upper.back() < lower.back()) return;  // an empty select range leaves no edge
+        // Checked at every factor: the product so far is within the limit, so it cannot wrap.
+        combinations *= valueCount(lower.back(), upper.back());
+        checkExpansion(combinations, "select", "edges", declaredAt(symbols.back().getType()));
     }
     // Every combination of values, the first select variable fastest, like an odometer.
     std::vector<int32_t> values = lower;

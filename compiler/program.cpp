@@ -8,6 +8,7 @@
 
 #include <boost/format.hpp>
 
+#include "runtime/clock_expression.h"
 #include "runtime/exceptions.h"
 
 namespace {
@@ -100,6 +101,10 @@ void Program::verify() const
         case Opcode::StoreN:
         case Opcode::AssignN:
             if (first < 0) invalid(index, "negative count");
+            break;
+        case Opcode::Cexpri:
+            if (!isClockConstant(code[static_cast<size_t>(index) + 3] >> 1))
+                invalid(index, "clock bound out of range");
             break;
         default:
             break;

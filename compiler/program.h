@@ -39,6 +39,12 @@ public:
 
     // ---- The machine (interpreter.cpp).
 
+    /// Backward jumps one run may take before it fails with CannotEvaluateExpression at the
+    /// jump's range: every loop round costs one, so an endless loop in a model function ends
+    /// in an error instead of hanging the server. Spent in well under a second; terminating
+    /// model functions stay orders of magnitude below it.
+    static constexpr int32_t backwardJumpBudget = 100000000;
+
     /// Runs from code index entry until halt and returns the stack slot of the result (slots
     /// 1 to the result hold what the code left; see stackAt). state may be null for
     /// compile-time runs: then a read or write of the state fails with CannotEvaluateExpression

@@ -14,19 +14,17 @@
 namespace dbm::detail {
 
 /// Lowers row[j] to via + next[j] wherever that is tighter, for every finite next[j]; via is
-/// the finite bound of the path to the row of next. Branch-free so that it vectorises: the sum
-/// is formed in unsigned arithmetic for every entry (an infinite step cannot overflow it) and
-/// only taken where the step is finite. The rows never overlap except when they are the same
-/// row, so no iteration depends on another. The library is built with -fopenmp-simd, which
-/// honours the simd mark at -O2 without the OpenMP runtime.
+/// the finite bound of the path to the row of next. Branch-free so that it vectorises: the
+/// saturated sum is formed for every entry and only taken where the step is finite (a sum
+/// that wrapped in 32 bits turned two large bounds into a small one). The rows never overlap
+/// except when they are the same row, so no iteration depends on another. The library is
+/// built with -fopenmp-simd, which honours the simd mark at -O2 without the OpenMP runtime.
 inline void relaxRowVia(raw_t* row, raw_t via, const raw_t* next, cindex_t dim)
 {
-    const uint32_t viaBits = static_cast<uint32_t>(via);
 #pragma omp simd
     for (cindex_t j = 0; j < dim; ++j) {
         const raw_t step = next[j];
-        const uint32_t stepBits = static_cast<uint32_t>(step);
-        const raw_t sum = static_cast<raw_t>(viaBits + stepBits - ((viaBits | stepBits) & 1u));
+        const raw_t sum = rawAdd(via, step);
         const raw_t current = row[j];
         row[j] = (rawIsFinite(step) & (sum < current)) ? sum : current;
     }

@@ -34,12 +34,19 @@ constexpr int32_t emptyUpperValue = -0x3fffffff;
 /// Number of entries of a matrix of dimension dim.
 constexpr size_t matrixWords(cindex_t dim) { return size_t{dim} * dim; }
 
+/// The raw bound nearest to the exact value r: r itself when it fits, the smallest raw bound
+/// below, infinity above the largest finite one. Raw arithmetic goes through it in 64 bits, so
+/// that no raw value a caller hands in can overflow it: 1 - a wrapped for a = INT32_MIN.
+constexpr raw_t rawSaturated(int64_t r)
+{
+    return r < INT32_MIN ? INT32_MIN : r > rawMaxFinite ? rawInfinity : static_cast<raw_t>(r);
+}
 /// Raw bound of value c, weak ("<= c") when weak is true, strict ("< c") otherwise.
-constexpr raw_t boundToRaw(int32_t c, bool weak) { return c * 2 + (weak ? 1 : 0); }
+constexpr raw_t boundToRaw(int64_t c, bool weak) { return rawSaturated(c * 2 + (weak ? 1 : 0)); }
 /// Raw bound "<= c".
-constexpr raw_t rawWeak(int32_t c) { return c * 2 + 1; }
+constexpr raw_t rawWeak(int64_t c) { return boundToRaw(c, true); }
 /// Raw bound "< c".
-constexpr raw_t rawStrict(int32_t c) { return c * 2; }
+constexpr raw_t rawStrict(int64_t c) { return boundToRaw(c, false); }
 /// Bound value of a raw bound (0x3fffffff for infinity).
 constexpr int32_t rawToBound(raw_t r) { return r >> 1; }
 /// True when the raw bound is "<= c".
@@ -48,17 +55,21 @@ constexpr bool rawIsWeak(raw_t r) { return (r & 1) != 0; }
 constexpr bool rawIsStrict(raw_t r) { return (r & 1) == 0; }
 /// True when the raw bound is not infinity.
 constexpr bool rawIsFinite(raw_t r) { return r <= rawMaxFinite; }
-/// Sum of two finite raw bounds: values add, weak only when both are weak.
-constexpr raw_t rawAdd(raw_t a, raw_t b) { return a + b - ((a | b) & 1); }
+/// Sum of two finite raw bounds: values add, weak only when both are weak (saturated).
+constexpr raw_t rawAdd(raw_t a, raw_t b) { return rawSaturated(int64_t{a} + b - ((a | b) & 1)); }
 /// Sum of two raw bounds that is infinity when either operand is.
 constexpr raw_t rawAddOrInfinity(raw_t a, raw_t b)
 {
     return (a == rawInfinity || b == rawInfinity) ? rawInfinity : rawAdd(a, b);
 }
 /// The bound on x_j - x_i that holds exactly where x_i - x_j bounded by r fails (r finite).
-constexpr raw_t rawNegate(raw_t r) { return 1 - r; }
-/// True when a bound a on x_i - x_j and a bound b on x_j - x_i leave no valuation.
-constexpr bool rawContradicts(raw_t a, raw_t b) { return 1 - a >= b; }
+constexpr raw_t rawNegate(raw_t r) { return rawSaturated(int64_t{1} - r); }
+/// True when a bound a on x_i - x_j and a bound b on x_j - x_i leave no valuation; an infinite
+/// bound (or one beyond it) contradicts nothing.
+constexpr bool rawContradicts(raw_t a, raw_t b)
+{
+    return rawIsFinite(a) && rawIsFinite(b) && int64_t{1} - a >= b;
+}
 
 /// The constraint x_i - x_j bounded by the raw bound `bound`.
 struct ClockConstraint

@@ -62,7 +62,7 @@ bool dbm_constrainClock(raw_t* dbm, cindex_t dim, cindex_t k, int32_t value)
             return markEmpty(dbm);
         }
     }
-    const raw_t atLeast = rawWeak(-value);
+    const raw_t atLeast = rawWeak(-int64_t{value});
     if (atLeast < lower) {
         lower = atLeast;
         changed = true;

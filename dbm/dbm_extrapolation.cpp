@@ -12,10 +12,10 @@ namespace {
 inline int32_t value(raw_t r) { return rawToBound(r); }
 
 // The lower-bound entry that replaces one beyond bound b: "< -b", or "<= 0" for b < 0.
-inline raw_t lowered(int32_t b) { return b >= 0 ? rawStrict(-b) : rawLessEqualZero; }
+inline raw_t lowered(int32_t b) { return b >= 0 ? rawStrict(-int64_t{b}) : rawLessEqualZero; }
 
 // True when x_j's lower bound in row 0 is beyond the bound b.
-inline bool lowerBeyond(const raw_t* dbm, cindex_t j, int32_t b) { return value(dbm[j]) < -b; }
+inline bool lowerBeyond(const raw_t* dbm, cindex_t j, int32_t b) { return value(dbm[j]) < -int64_t{b}; }
 
 }  // namespace
 
@@ -75,8 +75,8 @@ void dbm_extrapolateDiagonalLUBounds(raw_t* dbm, cindex_t dim, const int32_t* lo
             } else if (rowI[j] != rawInfinity && value(rowI[j]) > lower[i]) {
                 rowI[j] = rawInfinity;
                 if (lower[i] != noClockBound) changed = true;
-            } else if (value(rowI[j]) < -upper[j]) {
-                rowI[j] = rawStrict(-upper[j]);
+            } else if (value(rowI[j]) < -int64_t{upper[j]}) {
+                rowI[j] = rawStrict(-int64_t{upper[j]});
                 changed = true;
             }
         }

@@ -8,14 +8,17 @@ using namespace dbm;
 namespace {
 
 // Raw bound r moved by 2 * delta (delta in bound units times two) when finite.
-inline raw_t shifted(raw_t r, int32_t twiceDelta) { return rawIsFinite(r) ? r + twiceDelta : r; }
+inline raw_t shifted(raw_t r, int64_t twiceDelta)
+{
+    return rawIsFinite(r) ? rawSaturated(r + twiceDelta) : r;
+}
 
 }  // namespace
 
 void dbm_updateValue(raw_t* dbm, cindex_t dim, cindex_t k, int32_t value)
 {
     const raw_t upper = rawWeak(value);
-    const raw_t lower = rawWeak(-value);
+    const raw_t lower = rawWeak(-int64_t{value});
     dbm[k * dim] = upper;
     dbm[k] = lower;
     for (cindex_t j = 1; j < dim; ++j) {
@@ -39,7 +42,7 @@ void dbm_copyClock(raw_t* dbm, cindex_t dim, cindex_t i, cindex_t j)
 void dbm_shiftClock(raw_t* dbm, cindex_t dim, cindex_t k, int32_t value)
 {
     if (value == 0) return;
-    const int32_t twice = value * 2;
+    const int64_t twice = int64_t{value} * 2;
     for (cindex_t i = 0; i < dim; ++i) {
         dbm[k * dim + i] = shifted(dbm[k * dim + i], twice);
         dbm[i * dim + k] = shifted(dbm[i * dim + k], -twice);
@@ -56,7 +59,7 @@ void dbm_assignSum(raw_t* dbm, cindex_t dim, cindex_t i, cindex_t j, int32_t val
         dbm_copyClock(dbm, dim, i, j);
         return;
     }
-    const int32_t twice = value * 2;
+    const int64_t twice = int64_t{value} * 2;
     for (cindex_t k = 0; k < dim; ++k) {
         dbm[i * dim + k] = shifted(dbm[j * dim + k], twice);
         dbm[k * dim + i] = shifted(dbm[k * dim + j], -twice);

@@ -9,7 +9,7 @@ namespace {
 inline raw_t weak(raw_t r) { return r | 1; }
 
 // Raw sum of a and the weak form of b.
-inline raw_t sumWithWeak(raw_t a, raw_t b) { return a + weak(b) - 1; }
+inline raw_t sumWithWeak(raw_t a, raw_t b) { return rawAdd(a, weak(b)); }
 
 }  // namespace
 

@@ -47,7 +47,7 @@ bool keepsStrictness(const raw_t* d, cindex_t n, cindex_t row, cindex_t col, cin
         raw_t second = d[j * n + col];
         if (!rawIsFinite(first) || !rawIsFinite(second)) continue;
         // The strict part of the path keeps its strictness: only one side is taken weak.
-        if (row == skip ? second + (first | 1) - 1 < weak : first + (second | 1) - 1 < weak) return true;
+        if (row == skip ? rawAdd(second, first | 1) < weak : rawAdd(first, second | 1) < weak) return true;
     }
     return false;
 }
@@ -311,7 +311,7 @@ bool dbm_t::constrainClock(cindex_t k, int32_t v)
     cindex_t n = getDimension();
     const raw_t* d = getMatrix();
     raw_t upper = rawWeak(v);
-    raw_t lower = rawWeak(-v);
+    raw_t lower = rawWeak(-int64_t{v});
     bool tightenUpper = upper < d[k * n];
     bool tightenLower = lower < d[k];
     if (!tightenUpper && !tightenLower) return true;

@@ -6,6 +6,7 @@
 
 #include "base/exceptions.h"
 #include "compiler/compiler.h"
+#include "compiler/program.h"
 #include "lang/core/system.h"
 #include "runtime/exceptions.h"
 #include "runtime/logic_expressions.h"
@@ -43,23 +44,29 @@ Counted<Expression> ModelChecker::makePropertyExpression(AbstractJob* forJob)
 {
     Counted<Expression> deadlock(new DeadlockExpr(&configuration, system.get()));
     const VELK::expression_t property = forJob->getProperty();
-    switch (forJob->getType()) {
-    case invariantProperty:
-    case eventuallyProperty:
-    case robustInvariantProperty:
-    case driftInvariantProperty:
-        return compiler->makeExpression(property[0], deadlock)->negate();
-    case reachabilityProperty:
-    case alwaysPathProperty:
-    case robustReachabilityProperty:
-    case driftReachabilityProperty:
-        return compiler->makeExpression(property[0], deadlock);
-    case leadsToProperty:
-        return Counted<Expression>(new OrExpr(compiler->makeExpression(property[0], deadlock),
-                                              compiler->makeExpression(property[1], deadlock)));
-    default:
-        throw Bug("Invalid property type");
-    }
+    auto compile = [&]() -> Counted<Expression> {
+        switch (forJob->getType()) {
+        case invariantProperty:
+        case eventuallyProperty:
+        case robustInvariantProperty:
+        case driftInvariantProperty:
+            return compiler->makeExpression(property[0], deadlock)->negate();
+        case reachabilityProperty:
+        case alwaysPathProperty:
+        case robustReachabilityProperty:
+        case driftReachabilityProperty:
+            return compiler->makeExpression(property[0], deadlock);
+        case leadsToProperty:
+            return Counted<Expression>(new OrExpr(compiler->makeExpression(property[0], deadlock),
+                                                  compiler->makeExpression(property[1], deadlock)));
+        default:
+            throw Bug("Invalid property type");
+        }
+    };
+    Counted<Expression> expression = compile();
+    // The property's code joined the model's program: checked the same way.
+    compiler->getProgram()->verify();
+    return expression;
 }
 
 void ModelChecker::run(AbstractJob* forJob)

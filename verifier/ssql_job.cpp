@@ -20,6 +20,7 @@ void SSQLJob::link(const Counted<Compiler>& compiler)
 {
     Counted<Program> shared = compiler->getProgram();
     entry = compiler->compileDeclarations(block);
+    shared->verify();
     program = std::move(shared);
 }
 

@@ -509,12 +509,18 @@ TEST_P(ClockConstraints, CompileToConstraintTriples)
     }
     const int32_t entry = compileValue(GetParam().guard);
     EXPECT_EQ(fixtures::disassemble(*program, entry), expected);
-    // The triples carry no source range; only the and of an equality has one.
+    // The triples carry no source range; the and of an equality has one, and so has a cexpr,
+    // which reports a bound beyond the clock limit at the comparison.
     const auto halt = static_cast<int32_t>(Opcode::Halt);
     for (int32_t index = entry; program->opcodeAt(index) != halt;
          index += 1 + Program::operandCount(program->opcodeAt(index))) {
-        if (program->opcodeAt(index) == static_cast<int32_t>(Opcode::And)) continue;
-        EXPECT_EQ(program->positionAt(index), std::make_pair(0, -1)) << index;
+        const int32_t opcode = program->opcodeAt(index);
+        if (opcode == static_cast<int32_t>(Opcode::And)) continue;
+        if (opcode == static_cast<int32_t>(Opcode::Cexpr)) {
+            EXPECT_LT(program->positionAt(index).first, program->positionAt(index).second) << index;
+        } else {
+            EXPECT_EQ(program->positionAt(index), std::make_pair(0, -1)) << index;
+        }
     }
 }
 

@@ -101,7 +101,40 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"NestedRecordsTooLarge", nestedRecords() + "t40 big;\n" + oneProcess,
                   "The declaration of big is too large: more than 16777216 variables", "t40"},
         FaultCase{"NestedRecordsTooLargeInAFunction", nestedRecords() + "void f(t40 r) { }\n" + oneProcess,
-                  "The declaration of r is too large: more than 16777216 variables", "t40"}),
+                  "The declaration of r is too large: more than 16777216 variables", "t40"},
+        FaultCase{"EndlessLoopInAnInitialiser",
+                  "int f() { int i = 0; while (i >= 0) { i = 1 - i; } return i; }\nconst int c = f();\n" +
+                      oneProcess,
+                  "Loop does not end: more than 100000000 loop rounds in one evaluation", "i >= 0"},
+        FaultCase{"OverflowingDivisionInAnInitialiser",
+                  "const int m = -2147483647 - 1;\nint v = m / -1;\n" + oneProcess,
+                  "Integer overflow: -2147483648 divided by -1", "m / -1"},
+        // Expansions that grow with a declared range: one past the limit each.
+        FaultCase{
+            "DifferenceConstraintsBeyondTheLimit",
+            "clock x, y; int[0,65536] n;\nprocess P() { state A; init A; trans A -> A { guard x - y <= n; "
+            "}; }\nsystem P;",
+            "The clock difference expands to 65537 difference constraints, more than the 65536 supported",
+            "x - y <= n"},
+        FaultCase{"SelectBeyondTheLimit",
+                  "process P() { state A; init A; trans A -> A { select i : int[0,65536]; }; }\nsystem P;",
+                  "The select expands to 65537 edges, more than the 65536 supported", "int[0,65536]"},
+        FaultCase{"SelectsWhoseProductIsBeyondTheLimit",
+                  "process P() { state A; init A; trans A -> A { select i : int[0,255], j : int[0,256]; }; "
+                  "}\nsystem P;",
+                  "The select expands to 65792 edges, more than the 65536 supported", "int[0,256]"},
+        FaultCase{
+            "DataQuantifierBeyondTheLimit",
+            "int v;\nprocess P() { state A; init A; trans A -> A { guard forall (i : int[0,65536]) v != i; "
+            "}; }\nsystem P;",
+            "The quantifier expands to 65537 instances, more than the 65536 supported",
+            "forall (i : int[0,65536]) v != i"},
+        FaultCase{
+            "ClockQuantifierBeyondTheLimit",
+            "clock x;\nprocess P() { state A; init A; trans A -> A { guard forall (i : int[0,65536]) x >= i; "
+            "}; }\nsystem P;",
+            "The quantifier expands to 65537 instances, more than the 65536 supported",
+            "forall (i : int[0,65536]) x >= i"}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
 
 TEST_F(CompiledModelFixture, AFailedCompilationLeavesWhatWasBuilt)

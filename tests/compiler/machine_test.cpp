@@ -50,6 +50,15 @@ MachineCase failure(
     return {std::move(name), std::move(code), 0, 0, error, failing, std::move(check)};
 }
 
+/// The failure of a run that spent its budget of backward jumps.
+const std::string& loopBudgetMessage()
+{
+    static const std::string message = "Loop does not end: more than " +
+                                       std::to_string(Program::backwardJumpBudget) +
+                                       " loop rounds in one evaluation";
+    return message;
+}
+
 /// Code for a binary instruction on two constants: push a, push b, op, halt.
 std::function<int32_t(Assembler&, Machine&)> binary(Op op, int32_t a, int32_t b)
 {
@@ -144,8 +153,10 @@ std::vector<MachineCase> machineCases()
         result("ModByANegativeKeepsAPositiveDividend", binary(Op::Mod, 7, -2), 1),
         failure("DivByZero", binary(Op::Div, 6, 0), "Division by zero", 2),
         failure("ModByZero", binary(Op::Mod, 6, 0), "Division by zero", 2),
-        failure("DivOfTheSmallestByMinusOne", binary(Op::Div, INT_MIN, -1), "Division by zero", 2),
-        failure("ModOfTheSmallestByMinusOne", binary(Op::Mod, INT_MIN, -1), "Division by zero", 2),
+        failure("DivOfTheSmallestByMinusOne", binary(Op::Div, INT_MIN, -1),
+                "Integer overflow: -2147483648 divided by -1", 2),
+        failure("ModOfTheSmallestByMinusOne", binary(Op::Mod, INT_MIN, -1),
+                "Integer overflow: -2147483648 divided by -1", 2),
         result("DivOfTheSmallestByOne", binary(Op::Div, INT_MIN, 1), INT_MIN),
         result("Band", binary(Op::Band, 12, 10), 8),
         result("Bor", binary(Op::Bor, 12, 10), 14),
@@ -325,6 +336,51 @@ std::vector<MachineCase> machineCases()
                 return 0;
             },
             0, 2),
+        result(
+            "CexprAtTheClockLimitHolds",
+            [](Assembler& as, Machine&) {
+                as(Op::Push, 1)(Op::Push, 0)(Op::Push, (1 << 28) - 1)(Op::Cexpr, 0)(Op::Halt);
+                return 0;
+            },
+            1),
+        // Beyond the limit the raw bound wraps: 2^30 + 1 became a negative bound, 2^30 INT_MIN.
+        failure(
+            "CexprBeyondTheClockLimitFails",
+            [](Assembler& as, Machine&) {
+                as(Op::Push, 1)(Op::Push, 0)(Op::Push, 1 << 28)(Op::Cexpr, 0)(Op::Halt);
+                return 0;
+            },
+            "Clock bound out of range", 3),
+        failure(
+            "CexprOfTwoToTheThirtyFails",
+            [](Assembler& as, Machine&) {
+                as(Op::Push, 1)(Op::Push, 0)(Op::Push, 1 << 30)(Op::Cexpr, 1)(Op::Halt);
+                return 0;
+            },
+            "Clock bound out of range", 3),
+        failure(
+            "CexprBelowTheClockLimitFails",
+            [](Assembler& as, Machine&) {
+                as(Op::Push, 0)(Op::Push, 1)(Op::Push, -(1 << 28))(Op::Cexpr, 0)(Op::Halt);
+                return 0;
+            },
+            "Clock bound out of range", 3),
+        failure(
+            "EndlessJmpSpendsTheLoopBudget",
+            [](Assembler& as, Machine&) {
+                const int32_t loop = as.label();
+                as(Op::Jmp, loop);
+                return 0;
+            },
+            loopBudgetMessage().c_str(), 0),
+        failure(
+            "EndlessJmpzSpendsTheLoopBudget",
+            [](Assembler& as, Machine&) {
+                const int32_t loop = as.label();
+                as(Op::Push, 0)(Op::Jmpz, loop)(Op::Halt);
+                return 0;
+            },
+            loopBudgetMessage().c_str(), 1),
         result(
             "CexpriTakesARawBound",
             [](Assembler& as, Machine&) {
