@@ -706,7 +706,15 @@ Expression:
     | T_DECREMENT Expression %prec UOPERATOR
                                         { CALL(@1, @2, exprPreDecrement()); }
     | UnaryOp Expression %prec UOPERATOR
-                                        { CALL(@1, @2, exprUnary($1.number)); }
+                                        {
+                                            // "-2147483648" is the smallest int as written:
+                                            // (-2147483647) - 1, since the literal saturated.
+                                            CALL(@1, @2, exprUnary($1.number));
+                                            if ($1.number == 1 && VELK::isIntMinMagnitude(@2)) {
+                                                CALL(@1, @2, exprNar(1));
+                                                CALL(@1, @2, exprBinary(1));
+                                            }
+                                        }
     | Expression T_LT Expression        { CALL(@1, @3, exprBinary(20)); }
     | Expression T_LEQ Expression       { CALL(@1, @3, exprBinary(21)); }
     | Expression T_EQ Expression        { CALL(@1, @3, exprBinary(22)); }

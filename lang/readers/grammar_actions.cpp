@@ -156,4 +156,10 @@ void setPreviousSource(const char* name) { setName(lastSource, name); }
 
 const char* previousSource() { return lastSource.name; }
 
+bool isIntMinMagnitude(const SourceRange& range)
+{
+    const ParseState& state = parseState();
+    return range.start == state.intMinMagnitudeStart && range.end == state.intMinMagnitudeEnd;
+}
+
 }  // namespace VELK

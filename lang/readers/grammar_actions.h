@@ -20,6 +20,9 @@ ParserBuilder* actionBuilder();
 /// Sets the builder's range before a grammar action calls it.
 void setActionRange(int start, int end);
 
+/// True when the range is exactly that of the literal 2147483648, which only negated is an int.
+bool isIntMinMagnitude(const SourceRange& range);
+
 /// Reports the text of an exception thrown by a builder call as an error at the current range.
 void reportActionError(const TypeException& exception);
 

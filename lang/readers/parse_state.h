@@ -19,6 +19,10 @@ struct ParseState
     uint32_t offset = 0;               ///< character offset within the current text
     int line = 1;                      ///< line number within the current text
     std::string path;                  ///< name of the current text
+    /// Source range of the last literal 2147483648 (which saturates at the largest int), so
+    /// that "-2147483648" directly before it can still be read as the smallest int.
+    int intMinMagnitudeStart = -1;
+    int intMinMagnitudeEnd = -1;
 };
 
 /// The shared parse state.

@@ -80,6 +80,7 @@ int runParser(ParserBuilder* builder, int syntax, ModelPart part, int startToken
     ParseState& state = parseState();
     state.syntax = syntax;
     state.startToken = startToken;
+    state.intMinMagnitudeStart = state.intMinMagnitudeEnd = -1;
     InstalledBuilder installed(builder);
     // A query read against model A after model B restarted the counter would otherwise
     // record positions below A's: "Positions must be monotonically increasing".

@@ -106,6 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "int f() { int i = 0; while (i >= 0) { i = 1 - i; } return i; }\nconst int c = f();\n" +
                       oneProcess,
                   "Loop does not end: more than 100000000 loop rounds in one evaluation", "i >= 0"},
+        FaultCase{"DivisionOfTheSmallestIntLiteral", "const int m = -2147483648;\nint v = m / -1;\n" + oneProcess,
+                  "Integer overflow: -2147483648 divided by -1", "m / -1"},
         FaultCase{"OverflowingDivisionInAnInitialiser",
                   "const int m = -2147483647 - 1;\nint v = m / -1;\n" + oneProcess,
                   "Integer overflow: -2147483648 divided by -1", "m / -1"},
@@ -245,6 +247,20 @@ TEST_F(CompiledModelFixture, TheSystemMayOutliveItsCompilerAndStillRun)
     edge->getUpdate()->evaluate(state.get());
     EXPECT_EQ(system->findVariable("v")->getValue(state.get()), 5);
     EXPECT_FALSE(edge->evaluateDiscreteGuard(state.get()));
+}
+
+// The literal 2147483648 saturates at the largest int; negated it is the smallest int as written,
+// both as a range bound and as a value (it read -2147483647).
+TEST_F(CompiledModelFixture, NegatedLiteralIsTheSmallestIntAsWritten)
+{
+    ASSERT_NO_FATAL_FAILURE(compile("int[-2147483648, 0] v = -2147483647 - 1;\nconst int c = -2147483648;\n"
+                                    "int[c, 0] w = c;\nint[c, 0] u = -(2147483648);\n" + oneProcess));
+    system->finalizeProcesses();
+    const std::unique_ptr<ConcreteState> state(system->makeConcreteInitialState());
+    EXPECT_EQ(system->findVariable("v")->getValue(state.get()), INT32_MIN);
+    EXPECT_EQ(system->findVariable("w")->getValue(state.get()), INT32_MIN);
+    // Only the literal itself, not a parenthesised one, is read as the smallest int.
+    EXPECT_EQ(system->findVariable("u")->getValue(state.get()), -INT32_MAX);
 }
 
 // ---- Query blocks.
