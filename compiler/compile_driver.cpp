@@ -6,8 +6,8 @@
 #include <ostream>
 #include <vector>
 
+#include "base/start_up_switches.h"
 #include "compiler/compile_dumps.h"
-#include "compiler/compile_switches.h"
 #include "compiler/compiler.h"
 #include "compiler/model_faults.h"
 #include "compiler/program.h"
@@ -29,7 +29,7 @@ Counted<System> Compiler::compile()
         compileModel();
     });
 
-    const CompileSwitches& switches = compileSwitches();
+    const StartUpSwitches& switches = startUpSwitches();
     std::ostream& out = *compileDumps().output;
     if (switches.debugVm) {
         writeDebugDump(out);
