@@ -6,8 +6,8 @@
 #include <ostream>
 #include <vector>
 
+#include "base/start_up_switches.h"
 #include "compiler/compile_dumps.h"
-#include "compiler/compile_switches.h"
 #include "compiler/compiler.h"
 #include "compiler/model_faults.h"
 #include "compiler/program.h"
@@ -31,7 +31,7 @@ Counted<System> Compiler::compile()
     // A fault of the code generators shows here as a Bug, not as a jump into the unknown.
     program->verify();
 
-    const CompileSwitches& switches = compileSwitches();
+    const StartUpSwitches& switches = startUpSwitches();
     std::ostream& out = *compileDumps().output;
     if (switches.debugVm) {
         writeDebugDump(out);

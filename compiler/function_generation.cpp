@@ -5,8 +5,8 @@
 #include <sstream>
 #include <string>
 
+#include "base/start_up_switches.h"
 #include "compiler/compile_dumps.h"
-#include "compiler/compile_switches.h"
 #include "compiler/compiler.h"
 #include "compiler/expression_analyser.h"
 #include "compiler/program.h"
@@ -35,7 +35,7 @@ void appendIndices(std::ostringstream& row, const std::set<int>& indices)
 void recordExpressionRow(int32_t entry, const std::set<int>& reads, const std::set<int>& changes,
                          const expression_t& expression)
 {
-    if (!compileSwitches().compileOnly) return;
+    if (!startUpSwitches().compileOnly) return;
     std::ostringstream row;
     row << entry << ':';
     appendIndices(row, reads);

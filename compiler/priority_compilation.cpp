@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "compiler/compile_switches.h"
+#include "base/start_up_switches.h"
 #include "compiler/compiler.h"
 #include "lang/core/records.h"
 #include "lang/core/system.h"
@@ -15,7 +15,7 @@
 
 void Compiler::compilePriorities()
 {
-    const bool forceTotal = compileSwitches().forceFullPriorityOrder;
+    const bool forceTotal = startUpSwitches().forceFullPriorityOrder;
     const std::list<VELK::chan_priority_t>& declarations = model->getChanPriorities();
     const int channels = ChannelTable::size();
     system->enablePriorities(channels);

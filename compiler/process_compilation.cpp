@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/start_up_switches.h"
 #include "compiler/compile_dumps.h"
-#include "compiler/compile_switches.h"
 #include "compiler/compiler.h"
 #include "compiler/model_faults.h"
 #include "compiler/program.h"
@@ -132,7 +132,7 @@ void Compiler::compileProcessInstance(const std::string& name, Symbol* s,
         templ.initialLocation.empty() ? nullptr : templ.initialLocation.getData());
     if (initial == nullptr) throw Bug("The template " + templ.uid.getName() + " has no initial location");
     process->setInitial(process->getLocations()[static_cast<size_t>(initial->locNr)]);
-    if (compileSwitches().compileOnly) {
+    if (startUpSwitches().compileOnly) {
         compileDumps().initialLocations.push_back(static_cast<int32_t>(locationVariableOf(initial)));
     }
 
@@ -221,7 +221,7 @@ Counted<Edge> Compiler::compileEdge(Process* process, const VELK::edge_t& e)
         });
     }
 
-    if (compileSwitches().compileOnly) {
+    if (startUpSwitches().compileOnly) {
         std::ostringstream row;
         row << system->processCount() - 1 << ':' << locationVariableOf(e.src) << ':'
             << locationVariableOf(e.dst) << ':' << guardAddress << ':' << syncAddress << ':' << updateAddress
@@ -290,7 +290,7 @@ void Compiler::compileLocation(Symbol* s)
     s->setSize(1);
     process->setLocation(location.locNr, record);
 
-    if (compileSwitches().compileOnly) {
+    if (startUpSwitches().compileOnly) {
         // The invariant once more as an update, so that the listing shows its code here.
         const int32_t address = program->currentAddress();
         compileUpdate(invariant);

@@ -3,24 +3,15 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 #include <boost/format.hpp>
 
+#include "base/start_up_switches.h"
 #include "runtime/clock_expression.h"
 #include "runtime/exceptions.h"
 
 namespace {
-// Only whether the variable is defined counts, never its value.
-bool optimiserSwitchedOff()
-{
-    static const bool off = std::getenv("QUORVA_DISABLE_OPTIMISER") != nullptr;
-    return off;
-}
-// The switch is fixed at start-up, before any Program exists.
-[[maybe_unused]] const bool optimiserSwitchReadAtStartUp = optimiserSwitchedOff();
-
 [[noreturn]] void invalid(int32_t index, const char* what)
 {
     throw Bug(boost::format("Invalid byte code at %1%: %2%") % index % what);
@@ -29,7 +20,7 @@ bool optimiserSwitchedOff()
 
 Program::Program(Counted<System> system)
     : systemHold(std::move(system)), system(systemHold.get()), stack(new int32_t[initialCapacity]()),
-      optimising(!optimiserSwitchedOff())
+      optimising(!startUpSwitches().disableOptimiser)
 {
     run(nullptr, -1);
 }

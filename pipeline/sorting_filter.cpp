@@ -10,23 +10,41 @@
 #include "runtime/symbolic_state.h"
 
 namespace {
-/// Puts the successor at each position from, in the order walk gives, into next; on an
-/// exception gives the states after the failing one back to their pool. The batch is emptied.
+/// One forwarding of a batch: run puts the successor at each position, in the order the walk
+/// gives, into next. However it ends, the states after the one last put go back to their pool
+/// (none when all were forwarded; the one put belongs to the stage) and the batch is emptied.
+template <typename Batch, typename Walk>
+class Forwarding
+{
+public:
+    Forwarding(Batch& batch, Walk& successorAt) : batch(batch), successorAt(successorAt), count(batch.size())
+    {}
+    Forwarding(const Forwarding&) = delete;
+    Forwarding& operator=(const Forwarding&) = delete;
+    ~Forwarding()
+    {
+        for (size_t k = position + 1; k < count; ++k) successorAt(k).state->release();
+        batch.clear();
+    }
+
+    void run(pipeline::Sink<Successor>* next)
+    {
+        for (position = 0; position < count; ++position) next->put(&successorAt(position));
+    }
+
+private:
+    Batch& batch;
+    Walk& successorAt;
+    const size_t count;
+    size_t position = 0;
+};
+
 template <typename Batch, typename Walk>
 void forwardAll(Batch& batch, pipeline::Sink<Successor>* next, Walk successorAt)
 {
-    const size_t n = batch.size();
-    size_t forwarded = 0;
-    try {
-        for (; forwarded < n; ++forwarded) next->put(&successorAt(forwarded));
-    } catch (...) {
-        for (size_t k = forwarded + 1; k < n; ++k) successorAt(k).state->release();
-        batch.clear();
-        throw;
-    }
-    batch.clear();
+    Forwarding<Batch, Walk>(batch, successorAt).run(next);
 }
-}
+}  // namespace
 
 bool RandomSortingFilter::put(Successor* successor)
 {

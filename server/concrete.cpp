@@ -15,6 +15,7 @@
 #include "pipeline/property_keys.h"
 #include "pipeline/successor.h"
 #include "runtime/concrete_state.h"
+#include "runtime/delay_window.h"
 #include "runtime/edge.h"
 #include "runtime/edge_tuple.h"
 #include "runtime/exceptions.h"
@@ -31,55 +32,6 @@
 namespace {
 const char* const inconsistent = "State inconsistent with current system";
 
-/// Evaluates clock constraints on a concrete state as bounds on the delay they allow.
-class GuardCollector : public PublicState
-{
-public:
-    explicit GuardCollector(ConcreteState& state) : state(state) {}
-
-    int32_t* getIntegers() override { return state.getIntegers(); }
-    int32_t* getMetaVariables() override { return state.getMetaVariables(); }
-    bool constrainN(const dbm::ClockConstraint* constraints, int n) override
-    {
-        const double* v = state.clockValues();
-        for (int k = 0; k < n; ++k) {
-            const dbm::ClockConstraint& c = constraints[k];
-            const double bound = static_cast<double>(c.bound >> 1);
-            const bool strict = (c.bound & 1) == 0;
-            if (c.i != 0) {
-                const double difference = v[c.i] - v[c.j];
-                if (difference > bound || (difference == bound && strict)) return false;
-                if (c.j == 0) tighten(upper, upperStrict, bound - v[c.i], strict, true);
-            } else {
-                tighten(lower, lowerStrict, -bound - v[c.j], strict, false);
-            }
-        }
-        return upper > lower || (upper == lower && !lowerStrict && !upperStrict);
-    }
-    bool satisfies(int i, int j, raw_t bound) override { return state.satisfies(i, j, bound); }
-    void resetClock(int, int) override {}
-    const Location* getLocation(int process) override { return state.getLocation(process); }
-    SymbolicState* getSymbolicState() override { return nullptr; }
-
-    double upper = DBL_MAX;
-    bool upperStrict = true;
-
-private:
-    static void tighten(double& end, bool& endStrict, double value, bool strict, bool isUpper)
-    {
-        if (isUpper ? value < end : value > end) {
-            end = value;
-            endStrict = strict;
-        } else if (value == end && strict) {
-            endStrict = true;
-        }
-    }
-
-    ConcreteState& state;
-    double lower = 0.0;
-    bool lowerStrict = false;
-};
-
 void writeBound(std::ostream& out, double value, bool strict)
 {
     if (value == -DBL_MAX) {
@@ -93,21 +45,17 @@ void writeBound(std::ostream& out, double value, bool strict)
     }
 }
 
-void writeEmptyWindow(std::ostream& out)
+void writeWindow(std::ostream& out, const DelayWindow& window)
 {
-    writeBound(out, 0.0, true);
-    writeBound(out, -1.0, false);
+    writeBound(out, window.lower, window.lowerStrict);
+    writeBound(out, window.upper, window.upperStrict);
 }
 
 void writeConcreteState(std::ostream& out, System& system, ConcreteState& state)
 {
-    GuardCollector collector(state);
-    if (!system.checkInvariants(&collector))
+    DelayWindow window;
+    if (!invariantWindow(system, state, window))
         throw Bug("writeConcreteState: State does not satisfy the invariant");
-    if (!state.canDelay()) {
-        collector.upper = 0.0;
-        collector.upperStrict = false;
-    }
     out << system.processCount() << ' ';
     for (int p = 0; p < system.processCount(); ++p) out << state.getLocation(p)->getLocalNumber() << ' ';
     // The count takes in the internal "#..." variables whose values are not written: clients
@@ -123,7 +71,7 @@ void writeConcreteState(std::ostream& out, System& system, ConcreteState& state)
         std::snprintf(text, sizeof text, "%.6f %d ", state.clockValues()[c], runs ? 1 : 0);
         out << text;
     }
-    writeBound(out, collector.upper, collector.upperStrict);
+    writeBound(out, window.upper, window.upperStrict);
 }
 
 /// Reads whitespace-separated number tokens of a concrete-simulation payload.
@@ -182,50 +130,20 @@ public:
     bool put(Successor* item) override
     {
         SymbolicState* state = item->state;
-        System& system = *state->system;
-        for (EdgeTuple edge = item->transition; *edge != nullptr; ++edge) {
-            if (!(*edge)->evaluateClockGuard(state)) {
-                state->release();
-                return false;
-            }
-        }
-        double* v = concrete.clockValues();
-        const cindex_t n = system.dimension();
-        double entry, exit, lower, upper;
-        bool lowerStrict, upperStrict;
-        if (!state->zone.getDelay(v, n, &entry, &exit, &lower, &lowerStrict, &upper, &upperStrict)) {
+        DelayWindow enabling;
+        if (!enablingWindow(*state, item->transition, concrete, enabling)) {
             state->release();
             return false;
         }
-        bool controllable = true;
-        for (EdgeTuple edge = item->transition; *edge != nullptr; ++edge)
-            controllable &= (*edge)->isControllable();
-        out << (controllable ? "0 " : "1 ");
-        writeBound(out, lower, lowerStrict);
-        writeBound(out, upper, upperStrict);
+        out << (isControllable(item->transition) ? "0 " : "1 ");
+        writeWindow(out, enabling);
 
         PooledState source{state->clone()};
         const EdgeTuple transition = item->transition;
-        if (!next->put(item)) {
-            writeEmptyWindow(out);
-        } else {
-            dbm::fed_t zone = item->state->zone;
-            system.stepBack(source.get(), transition, zone, nullptr);
-            zone.intersectWith(source.get()->zone);
-            if (!zone.getDelay(v, n, &entry, &exit, &lower, &lowerStrict, &upper, &upperStrict)) {
-                writeEmptyWindow(out);
-            } else if (source.get()->isUrgentOrCommitted() || source.get()->hasEnabledUrgentEdge()) {
-                if (lower == 0.0 && !lowerStrict) {
-                    writeBound(out, 0.0, false);
-                    writeBound(out, 0.0, false);
-                } else {
-                    writeEmptyWindow(out);
-                }
-            } else {
-                writeBound(out, lower, lowerStrict);
-                writeBound(out, upper, upperStrict);
-            }
-        }
+        if (!next->put(item))
+            writeWindow(out, DelayWindow::none());
+        else
+            writeWindow(out, departureWindow(*source, transition, item->state->zone, concrete));
         out << "0 " << nullTerminatedLength(transition) - 1 << ' ';
         for (EdgeTuple edge = transition; *edge != nullptr; ++edge)
             out << (*edge)->getProcess()->getNumber() << ' ' << edgePosition(**edge) << ' ';

@@ -1,8 +1,6 @@
 // The exact and convex-hull sweep-line passed/waiting lists.
 #include "storage/sweep_line_list.h"
 
-#include <cstdlib>
-
 #include "runtime/symbolic_state.h"
 #include "runtime/system.h"
 #include "storage/list_support.h"
@@ -25,12 +23,6 @@ bool differs(const std::vector<int>& a, const std::vector<int>& b)
         if (a[i] != b[i]) return true;
     return false;
 }
-}
-
-bool sweepLineDisabled()
-{
-    static const bool disabled = std::getenv("QUORVA_DISABLE_SWEEPLINE") != nullptr;
-    return disabled;
 }
 
 CSSSweepLinePassedWaitingList::~CSSSweepLinePassedWaitingList() { disposeLayers(); }

@@ -11,10 +11,6 @@
 class Expression;
 
 namespace storage {
-/// True when the environment variable QUORVA_DISABLE_SWEEPLINE was set when first asked (the
-/// answer is kept for the life of the program).
-bool sweepLineDisabled();
-
 /// Sweep-line exploration over the model's progress measures: states go to layers by their
 /// progress vector; the sweep hands out the layers from low progress to high and removes a
 /// layer's transient states when its order runs empty. A state stored behind the sweep line

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "base/start_up_switches.h"
 #include "pipeline/canonize_zone_filter.h"
 #include "pipeline/delay_filter.h"
 #include "pipeline/drift_filter.h"
@@ -112,7 +113,7 @@ pipeline::Connectable* createPassedWaitingList(FilterConfiguration*, const char*
     const ModelCheckerOptions& options = publishedOptions();
     if (options.searchOrder > closestToTargetFirst) throw Bug("Order not supported");
     int waitingOrder = waitingOrderOf(options.searchOrder);
-    const bool sweepLine = !storage::sweepLineDisabled() && publishedSystem() != nullptr &&
+    const bool sweepLine = !startUpSwitches().disableSweepLine && publishedSystem() != nullptr &&
                            !publishedSystem()->getProgressMeasures().empty();
 
     storage::PassedWaitingList* list = nullptr;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "base/exceptions.h"
+#include "base/start_up_switches.h"
 #include "compiler/compiler.h"
 #include "lang/core/system.h"
 #include "pipeline/sorting_filter.h"
@@ -197,7 +198,7 @@ void ModelChecker::configureFilters(int kind)
         configuration.set(sortingFilterName, makeRandomSortingFilter);
     if (options.searchOrder == cheapestSuccessorFirst)
         configuration.set(sortingFilterName, makeCostSortingFilter);
-    if (compiler->hasScalarsets() && !symmetryDisabled() && options.traceKind == noTrace) {
+    if (compiler->hasScalarsets() && !startUpSwitches().disableSymmetry && options.traceKind == noTrace) {
         configuration.set(symmetryFilterName, makeSymmetryFilter);
     }
     if (system->getHasPriorities()) configuration.alias(copyFilterName, priorityFilterName);

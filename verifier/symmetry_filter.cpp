@@ -1,10 +1,10 @@
 // Symmetry reduction over scalarsets: sorting each scalarset's elements and permuting the state.
 #include "verifier/symmetry_filter.h"
 
-#include <cstdlib>
 #include <iostream>
 #include <utility>
 
+#include "base/start_up_switches.h"
 #include "pipeline/property_keys.h"
 #include "runtime/exceptions.h"
 #include "runtime/location.h"
@@ -302,14 +302,8 @@ void SymmetryFilter::print(std::ostream& out) const
     }
 }
 
-bool symmetryDisabled()
-{
-    static const bool disabled = std::getenv("QUORVA_DISABLE_SYMMETRY") != nullptr;
-    return disabled;
-}
-
 pipeline::Connectable* makeSymmetryFilter(FilterConfiguration* /*configuration*/, const char* /*name*/)
 {
-    if (symmetryDisabled()) return nullptr;
+    if (startUpSwitches().disableSymmetry) return nullptr;
     return new SymmetryFilter();
 }

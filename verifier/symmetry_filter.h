@@ -73,10 +73,8 @@ private:
     Counted<System> system;
 };
 
-/// True when QUORVA_DISABLE_SYMMETRY is defined (read once, whatever its value).
-bool symmetryDisabled();
-
-/// The factory of "symmetry-filter": a new SymmetryFilter, or null when symmetryDisabled().
+/// The factory of "symmetry-filter": a new SymmetryFilter, or null when the start-up switch
+/// QUORVA_DISABLE_SYMMETRY is on.
 pipeline::Connectable* makeSymmetryFilter(FilterConfiguration* configuration, const char* name);
 
 #endif

@@ -4,8 +4,8 @@
 
 #include "code_generation_fixture.h"
 
+#include "base/start_up_switches.h"
 #include "compiler/compile_dumps.h"
-#include "compiler/compile_switches.h"
 #include "compiler/expression_analyser.h"
 #include "lang/core/records.h"
 #include "lang/core/statement.h"
@@ -620,7 +620,7 @@ TEST_F(CodeGenerationFixture, CompileOnlyDumpRowsNameEntryReadsWritesAndText)
     compiler->compileExpression(parse("x < 3"));
     const int32_t updateEntry = program->currentAddress();
     compiler->compileUpdate(parse("i = j + 1"));
-    if (!compileSwitches().compileOnly) {
+    if (!startUpSwitches().compileOnly) {
         EXPECT_EQ(compileDumps().expressionRows.size(), before);
         return;
     }

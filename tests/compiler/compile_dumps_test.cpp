@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/start_up_switches.h"
 #include "compiler/compile_dumps.h"
-#include "compiler/compile_switches.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ protected:
 
 TEST_P(CompileDumpsOf, AreWhatTheSwitchesAskFor)
 {
-    const CompileSwitches& switches = compileSwitches();
+    const StartUpSwitches& switches = startUpSwitches();
     if (switches.compileOnly && !switches.debugVm) {
         // The dump ends the process: compile in a child that writes it into a file.
         const std::string path = ::testing::TempDir() + GetParam() + ".compile_only";

@@ -3,7 +3,7 @@
 
 #include "compiler/compiler.h"
 
-#include "compiler/compile_switches.h"
+#include "base/start_up_switches.h"
 #include "compiler/program.h"
 #include "compiler/scalarset_info.h"
 #include "compiler/substitute_symbol.h"
@@ -318,10 +318,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CompileSwitches, AreOnExactlyWhenTheVariableIsDefined)
 {
-    const CompileSwitches& switches = compileSwitches();
+    const StartUpSwitches& switches = startUpSwitches();
     EXPECT_EQ(switches.debugVm, std::getenv("QUORVA_DEBUG_VM") != nullptr);
     EXPECT_EQ(switches.compileOnly, std::getenv("QUORVA_COMPILE_ONLY") != nullptr);
     EXPECT_EQ(switches.forceFullPriorityOrder, std::getenv("QUORVA_FORCE_FULL_PRIORITY_ORDER") != nullptr);
+    EXPECT_EQ(switches.disableOptimiser, std::getenv("QUORVA_DISABLE_OPTIMISER") != nullptr);
+    EXPECT_EQ(switches.disableSweepLine, std::getenv("QUORVA_DISABLE_SWEEPLINE") != nullptr);
+    EXPECT_EQ(switches.disableSymmetry, std::getenv("QUORVA_DISABLE_SYMMETRY") != nullptr);
 }
 
 TEST(CompileSwitches, AreReadOnlyOnce)
@@ -329,13 +332,13 @@ TEST(CompileSwitches, AreReadOnlyOnce)
     const char* const name = "QUORVA_COMPILE_ONLY";
     const char* const value = std::getenv(name);
     const std::string saved = value != nullptr ? value : "";
-    const bool before = compileSwitches().compileOnly;
+    const bool before = startUpSwitches().compileOnly;
     if (value != nullptr) {
         unsetenv(name);
     } else {
         setenv(name, "1", 1);
     }
-    EXPECT_EQ(compileSwitches().compileOnly, before);
+    EXPECT_EQ(startUpSwitches().compileOnly, before);
     if (value != nullptr) {
         setenv(name, saved.c_str(), 1);
     } else {

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "compiler/compile_switches.h"
+#include "base/start_up_switches.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ protected:
 
 TEST_P(ChannelPriorities, FillTheClosedMatrix)
 {
-    const bool forced = compileSwitches().forceFullPriorityOrder;
+    const bool forced = startUpSwitches().forceFullPriorityOrder;
     const std::string& error = forced ? GetParam().forcedError : GetParam().error;
     const std::string text = GetParam().declarations + "\nprocess P() { state A; init A; }\nsystem P;";
     if (!error.empty()) {

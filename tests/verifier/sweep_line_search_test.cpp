@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/start_up_switches.h"
 #include "runtime/system.h"
-#include "storage/sweep_line_list.h"
 #include "tests/verifier/checker_session.h"
 #include "verifier/verdict.h"
 
@@ -60,7 +60,7 @@ TEST_P(SweepLineSearch, GivesTheVerdictOfThePlainList)
     // The hull finds what the exact search finds here; its witnesses are only possibly real.
     const bool hull = store.representation == convexHullRepresentation;
     EXPECT_EQ(statusLetter(job->status), hull && row.letter == 'T' && row.query[0] == 'E' ? 'M' : row.letter)
-        << (storage::sweepLineDisabled() ? "plain list" : "sweep-line list");
+        << (startUpSwitches().disableSweepLine ? "plain list" : "sweep-line list");
 }
 
 INSTANTIATE_TEST_SUITE_P(ModelChecker, SweepLineSearch,

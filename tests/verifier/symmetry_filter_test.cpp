@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/start_up_switches.h"
 #include "pipeline/property_keys.h"
 #include "pipeline/successor_fixture.h"
 #include "runtime/exceptions.h"
@@ -336,10 +337,10 @@ TEST(SymmetrySwitch, TheFactoryFollowsTheEnvironment)
 {
     std::unique_ptr<pipeline::Connectable> made(makeSymmetryFilter(nullptr, "symmetry-filter"));
     if (std::getenv("QUORVA_DISABLE_SYMMETRY") != nullptr) {
-        EXPECT_TRUE(symmetryDisabled());
+        EXPECT_TRUE(startUpSwitches().disableSymmetry);
         EXPECT_EQ(made.get(), nullptr);
     } else {
-        EXPECT_FALSE(symmetryDisabled());
+        EXPECT_FALSE(startUpSwitches().disableSymmetry);
         EXPECT_NE(dynamic_cast<SymmetryFilter*>(made.get()), nullptr);
     }
 }
