@@ -259,6 +259,13 @@ void Compiler::checkLayoutSize(uint64_t variables, const Symbol* declaration)
                        at.start, at.end);
 }
 
+Compiler::QuantifierScope Compiler::enterQuantifier(uint64_t count, const source_range_t& at)
+{
+    // forall (i : int[0,60000]) forall (j : int[0,60000]) expands to 3.6e9 instances.
+    checkExpansion(count * enclosingQuantifierInstances, "quantifier", "instances", at);
+    return QuantifierScope(enclosingQuantifierInstances, count);
+}
+
 void Compiler::checkExpansion(uint64_t count, const char* construct, const char* unit,
                               const source_range_t& at)
 {

@@ -340,6 +340,24 @@ private:
     /// when count exceeds maxExpansion.
     static void checkExpansion(uint64_t count, const char* construct, const char* unit,
                                const VELK::source_range_t& at);
+    /// Checks a quantifier of count values, counting the instances of the quantifiers around it
+    /// (nested ones multiply), and counts it as enclosing while the returned scope lives.
+    class QuantifierScope
+    {
+    public:
+        QuantifierScope(uint64_t& enclosing, uint64_t count) : enclosing(enclosing), saved(enclosing)
+        {
+            enclosing *= count;
+        }
+        ~QuantifierScope() { enclosing = saved; }
+        QuantifierScope(const QuantifierScope&) = delete;
+        QuantifierScope& operator=(const QuantifierScope&) = delete;
+
+    private:
+        uint64_t& enclosing;
+        uint64_t saved;
+    };
+    QuantifierScope enterQuantifier(uint64_t count, const VELK::source_range_t& at);
     /// The index of the static variable that holds, during a call of function, the index of
     /// the caller's result temporary: the one after the function's entry constant.
     static int32_t returnVariableOf(const Symbol* function);
@@ -404,6 +422,8 @@ private:
     // of a clock constraint is being emitted (its instructions carry the range (0, -1)).
     Symbol* currentFunction = nullptr;
     bool constraintCode = false;
+    // Instances of the quantifiers around the one being expanded.
+    uint64_t enclosingQuantifierInstances = 1;
 };
 
 #endif

@@ -62,7 +62,7 @@ Counted<Expression> Compiler::makeExpression(const expression_t& expression,
         const int32_t lower = evaluateConstant(range.first);
         const int32_t upper = evaluateConstant(range.second);
         if (upper < lower) return makeConstant(forall ? 1 : 0);
-        checkExpansion(valueCount(lower, upper), "quantifier", "instances", expression.getPosition());
+        const QuantifierScope nested = enterQuantifier(valueCount(lower, upper), expression.getPosition());
         const expression_t& body = expression[1];
         Counted<Expression> result = makeExpression(substituteSymbol(body, bound, lower), deadlock);
         for (int64_t value = int64_t{lower} + 1; value <= upper; ++value) {

@@ -159,7 +159,9 @@ void Compiler::compileEdgeExpansions(Process* process, const VELK::edge_t& edge,
         combinations *= valueCount(lower.back(), upper.back());
         checkExpansion(combinations, "select", "edges", declaredAt(symbols.back().getType()));
     }
-    // Every combination of values, the first select variable fastest, like an odometer.
+    // Every combination of values, the first select variable fastest, like an odometer. Each
+    // compiles the edge's quantifiers again: they count as nested in the select.
+    const QuantifierScope instances(enclosingQuantifierInstances, combinations);
     std::vector<int32_t> values = lower;
     for (;;) {
         VELK::edge_t instance = edge;

@@ -131,6 +131,16 @@ INSTANTIATE_TEST_SUITE_P(
             "}; }\nsystem P;",
             "The quantifier expands to 65537 instances, more than the 65536 supported",
             "forall (i : int[0,65536]) v != i"},
+        FaultCase{"NestedQuantifiersBeyondTheLimit",
+                  "int v;\nprocess P() { state A; init A; trans A -> A { guard forall (i : int[0,299]) "
+                  "forall (j : int[0,299]) v != i + j; }; }\nsystem P;",
+                  "The quantifier expands to 90000 instances, more than the 65536 supported",
+                  "forall (j : int[0,299]) v != i + j"},
+        FaultCase{"QuantifierInASelectedEdgeBeyondTheLimit",
+                  "int v;\nprocess P() { state A; init A; trans A -> A { select k : int[0,299]; guard forall "
+                  "(i : int[0,299]) v != i + k; }; }\nsystem P;",
+                  "The quantifier expands to 90000 instances, more than the 65536 supported",
+                  "forall (i : int[0,299]) v != i + k"},
         FaultCase{
             "ClockQuantifierBeyondTheLimit",
             "clock x;\nprocess P() { state A; init A; trans A -> A { guard forall (i : int[0,65536]) x >= i; "
