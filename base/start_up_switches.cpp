@@ -17,6 +17,7 @@ const StartUpSwitches& startUpSwitches()
                                           defined("QUORVA_FORCE_FULL_PRIORITY_ORDER"),
                                           defined("QUORVA_DISABLE_OPTIMISER"),
                                           defined("QUORVA_DISABLE_SWEEPLINE"),
-                                          defined("QUORVA_DISABLE_SYMMETRY")};
+                                          defined("QUORVA_DISABLE_SYMMETRY"),
+                                          defined("QUORVA_OLD_SYNTAX")};
     return switches;
 }

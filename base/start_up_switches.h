@@ -20,6 +20,8 @@ struct StartUpSwitches
     bool disableSweepLine;
     /// QUORVA_DISABLE_SYMMETRY: no symmetry reduction for models with scalarsets.
     bool disableSymmetry;
+    /// QUORVA_OLD_SYNTAX: the server reads uploaded models in the old syntax.
+    bool oldSyntax;
 };
 
 /// The switches as the environment defined them at start-up; later changes of the environment

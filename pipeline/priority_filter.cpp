@@ -69,31 +69,26 @@ bool PriorityFilter::put(Successor* x)
         }
         return true;
     }
-    SymbolicState* s = x->state;
-    try {
-        if (batch.empty()) {
-            s->release();
-            s = nullptr;
-        } else {
-            if (system == nullptr) throw Bug("The priority filter has no system.");
-            rankBatch();
-            const bool clocks = s->zone.getDimension() >= 2;
-            if (pairwise && clocks) {
-                restrictPairwise(s);
-            } else if (pairwise) {
-                selectPairwise(s);
-            } else if (clocks) {
-                restrictByGroups(s);
-            } else {
-                selectTotal(s);
-            }
-        }
-    } catch (...) {
-        batch.clear();
-        if (s != nullptr) s->release();
-        throw;
+    PooledState s(x->state);
+    // The batch is emptied however its selection ends; s goes back to its pool unless handed on.
+    struct EmptiedOnExit
+    {
+        std::vector<Entry>& batch;
+        ~EmptiedOnExit() { batch.clear(); }
+    } emptied{batch};
+    if (batch.empty()) return true;
+    if (system == nullptr) throw Bug("The priority filter has no system.");
+    rankBatch();
+    const bool clocks = s->zone.getDimension() >= 2;
+    if (pairwise && clocks) {
+        restrictPairwise(s.get());
+    } else if (pairwise) {
+        selectPairwise(s);
+    } else if (clocks) {
+        restrictByGroups(s.get());
+    } else {
+        selectTotal(s.get());
     }
-    batch.clear();
     return true;
 }
 
@@ -164,46 +159,36 @@ void PriorityFilter::rankBatch()
     }
 }
 
-void PriorityFilter::selectPairwise(SymbolicState*& s)
+void PriorityFilter::selectPairwise(PooledState& s)
 {
     size_t last = batch.size();
     for (size_t i = 0; i < batch.size(); ++i) {
         if (dominators[i] == 0) last = i;
     }
-    if (last == batch.size()) {
-        s->release();
-        s = nullptr;
-        return;
-    }
+    if (last == batch.size()) return;
     for (size_t i = 0; i < last; ++i) {
         if (dominators[i] == 0) forward(s->clone(), batch[i].transition, nullptr);
     }
-    SymbolicState* handed = s;
-    s = nullptr;
-    forward(handed, batch[last].transition, nullptr);
+    forward(s.handOut(), batch[last].transition, nullptr);
 }
 
-void PriorityFilter::restrictPairwise(SymbolicState*& s)
+void PriorityFilter::restrictPairwise(SymbolicState* s)
 {
     for (size_t t = 0; t < batch.size(); ++t) {
         forwardRestrictedClone(s, batch[t].transition, conditionAgainstDominators(t));
     }
-    s->release();
-    s = nullptr;
 }
 
-void PriorityFilter::selectTotal(SymbolicState*& s)
+void PriorityFilter::selectTotal(SymbolicState* s)
 {
     // The transitions that nothing outranks are exactly the first group of the ranking, so no
     // ranking is needed here.
     for (size_t i = 0; i < batch.size(); ++i) {
         if (dominators[i] == 0) forward(s->clone(), batch[i].transition, nullptr);
     }
-    s->release();
-    s = nullptr;
 }
 
-void PriorityFilter::restrictByGroups(SymbolicState*& s)
+void PriorityFilter::restrictByGroups(SymbolicState* s)
 {
     // Restricting a whole group by the guards of all earlier groups is right only when each of
     // them outranks it. With process levels that can fail: a = {2, 0} loses to c = {2, 1},
@@ -228,8 +213,6 @@ void PriorityFilter::restrictByGroups(SymbolicState*& s)
         if (groupCondition->evaluate(s) == 0) break;
         begin = groupEnds[g];
     }
-    s->release();
-    s = nullptr;
 }
 
 bool PriorityFilter::splitIntoGroups()

@@ -12,6 +12,7 @@
 #include "runtime/expression.h"
 
 class FilterConfiguration;
+class PooledState;
 class SymbolicState;
 class System;
 
@@ -58,10 +59,12 @@ private:
     void rankBatch();
     bool dominates(size_t i, size_t j) const { return relation[i * batch.size() + j] != 0; }
 
-    void selectPairwise(SymbolicState*& s);
-    void restrictPairwise(SymbolicState*& s);
-    void selectTotal(SymbolicState*& s);
-    void restrictByGroups(SymbolicState*& s);
+    /// Hands s on with the last selected transition, clones with the others.
+    void selectPairwise(PooledState& s);
+    /// These forward clones of s; s stays the caller's.
+    void restrictPairwise(SymbolicState* s);
+    void selectTotal(SymbolicState* s);
+    void restrictByGroups(SymbolicState* s);
     /// Splits the batch into groups in ranking order; false when some transition is not
     /// outranked by every transition of the earlier groups (or the relation has a cycle).
     bool splitIntoGroups();

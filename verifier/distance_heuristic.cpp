@@ -27,9 +27,9 @@
 
 namespace {
 
-uint32_t readWeight(const char* name, int32_t fallback)
+uint32_t readWeight(const char* name, uint32_t fallback)
 {
-    return static_cast<uint32_t>(readDistanceSetting(name, fallback));
+    return static_cast<uint32_t>(readDistanceSetting(name, static_cast<int32_t>(fallback)));
 }
 
 uint32_t distanceOf(const Location* location) { return static_cast<uint32_t>(location->getDistance()); }
@@ -81,15 +81,27 @@ int32_t readDistanceSetting(const char* name, int32_t fallback)
     return fallback;
 }
 
-DistanceAnalysis::DistanceAnalysis(System* model)
-    : edgeWeight(readWeight("QUORVA_DIST_EDGE", 3)), processWeight(readWeight("QUORVA_DIST_PROC", 1)),
-      processLocationWeight(readWeight("QUORVA_DIST_PROCL", 0)),
-      processEdgeWeight(readWeight("QUORVA_DIST_PROCE", 0)),
-      clocks(std::getenv("QUORVA_DIST_CLOCKS") != nullptr), system(model)
+DistanceSettings distanceSettingsFromEnvironment()
+{
+    const DistanceSettings defaults;
+    DistanceSettings settings;
+    settings.edgeWeight = readWeight("QUORVA_DIST_EDGE", defaults.edgeWeight);
+    settings.processWeight = readWeight("QUORVA_DIST_PROC", defaults.processWeight);
+    settings.processLocationWeight = readWeight("QUORVA_DIST_PROCL", defaults.processLocationWeight);
+    settings.processEdgeWeight = readWeight("QUORVA_DIST_PROCE", defaults.processEdgeWeight);
+    settings.clocks = std::getenv("QUORVA_DIST_CLOCKS") != nullptr;
+    settings.cost = readWeight("QUORVA_DIST_COST", defaults.cost);
+    settings.costFactor = readWeight("QUORVA_DIST_XCOST", defaults.costFactor);
+    settings.mapPath = std::getenv("QUORVA_DIST_MAP");
+    return settings;
+}
+
+DistanceAnalysis::DistanceAnalysis(System* model, const DistanceSettings& chosen)
+    : settings(chosen), system(model)
 {
     for (const Counted<Process>& process : system->getProcesses()) {
         for (const Counted<Edge>& edge : process->getEdges()) {
-            if (clocks && edge->getClockGuard()) {
+            if (settings.clocks && edge->getClockGuard()) {
                 for (int index : edge->getClockGuard()->getChangedVariables())
                     writers[system->getVariable(static_cast<size_t>(index))].insert(edge.get());
             }
@@ -108,13 +120,14 @@ DistanceAnalysis::DistanceAnalysis(System* model)
 
 bool DistanceAnalysis::counts(const Variable* variable) const
 {
-    return clocks || dynamic_cast<const ClockVariable*>(variable) == nullptr;
+    return settings.clocks || dynamic_cast<const ClockVariable*>(variable) == nullptr;
 }
 
 uint32_t DistanceAnalysis::penalty(const Process& process) const
 {
-    return processWeight + processEdgeWeight * static_cast<uint32_t>(process.getEdges().size()) +
-           processLocationWeight * static_cast<uint32_t>(process.getLocations().size());
+    return settings.processWeight +
+           settings.processEdgeWeight * static_cast<uint32_t>(process.getEdges().size()) +
+           settings.processLocationWeight * static_cast<uint32_t>(process.getLocations().size());
 }
 
 const DistanceAnalysis::EdgeSet* DistanceAnalysis::writersOf(const Variable* variable) const
@@ -166,7 +179,7 @@ void DistanceAnalysis::addVisits(const Edge& edge, uint32_t distance, std::vecto
     const Location* source = edge.getSource();
     const Process* process = edge.getProcess();
     for (const Counted<Edge>& incoming : process->incomingEdges(source->getLocalNumber()))
-        into.push_back({incoming.get(), distance + edgeWeight});
+        into.push_back({incoming.get(), distance + settings.edgeWeight});
 
     const uint32_t cross = distance + penalty(*process);
     const Expression* parts[] = {edge.getDiscreteGuard().get(), edge.getClockGuard().get(),
@@ -238,9 +251,11 @@ void DistanceAnalysis::writeGraph(std::ostream& out) const
     }
 
     out << "digraph distances {\n";
-    out << "  params[shape=box,label=\"Edge distance       = " << edgeWeight
-        << "\\nProcess distance   = " << processWeight << "\\nProcess L distance = " << processLocationWeight
-        << "\\nProcess E distance = " << processEdgeWeight << "\\nAnalysing clocks   : " << (clocks ? 1 : 0);
+    out << "  params[shape=box,label=\"Edge distance       = " << settings.edgeWeight
+        << "\\nProcess distance   = " << settings.processWeight
+        << "\\nProcess L distance = " << settings.processLocationWeight
+        << "\\nProcess E distance = " << settings.processEdgeWeight
+        << "\\nAnalysing clocks   : " << (settings.clocks ? 1 : 0);
     if (!irrelevant.empty()) {
         out << "\\nIrrelevant processes:\\n";
         int position = 0;
@@ -332,11 +347,12 @@ void DistanceFilter::init()
     if (!targetOrder) return;
     if (!system || !property) throw Bug("The distance heuristic needs the system and the property");
     distance = system->findVariable("#dist");
-    analysis.reset(new DistanceAnalysis(system.get()));
-    cost = static_cast<uint32_t>(readDistanceSetting("QUORVA_DIST_COST", 0));
-    costFactor = static_cast<uint32_t>(readDistanceSetting("QUORVA_DIST_XCOST", 1));
+    const DistanceSettings settings = distanceSettingsFromEnvironment();
+    analysis.reset(new DistanceAnalysis(system.get(), settings));
+    cost = settings.cost;
+    costFactor = settings.costFactor;
     analysis->computeDistances(*property);
-    if (const char* path = std::getenv("QUORVA_DIST_MAP")) writeDistanceMap(*analysis, path);
+    if (settings.mapPath != nullptr) writeDistanceMap(*analysis, settings.mapPath);
 }
 
 bool DistanceFilter::put(Successor* successor)

@@ -23,10 +23,27 @@ class Variable;
 /// than every real one. All arithmetic on them wraps.
 constexpr uint32_t noDistance = 0xffffffffu;
 
-/// The integer setting name from the environment: fallback when it is not defined. A value
-/// that is not a decimal 32-bit integer (optional blanks and sign, nothing after the digits
-/// but blanks) is noted on standard error and also gives fallback.
+/// The integer setting name from the environment: fallback when it is not defined. The number
+/// is read up to the first character that is not a digit ("3km" is 3, no digits is 0); a number
+/// beyond 32 bits is noted on standard error and gives fallback.
 int32_t readDistanceSetting(const char* name, int32_t fallback);
+
+/// The tuning of the distance heuristic, read from the environment at each analysis.
+struct DistanceSettings
+{
+    uint32_t edgeWeight = 3;             ///< QUORVA_DIST_EDGE: one edge step
+    uint32_t processWeight = 1;          ///< QUORVA_DIST_PROC: entering another process
+    uint32_t processLocationWeight = 0;  ///< QUORVA_DIST_PROCL: per location of that process
+    uint32_t processEdgeWeight = 0;      ///< QUORVA_DIST_PROCE: per edge of that process
+    bool clocks = false;                 ///< QUORVA_DIST_CLOCKS defined: clock resets count as writes
+    uint32_t cost = 0;                   ///< QUORVA_DIST_COST: the cost of a step
+    uint32_t costFactor = 1;             ///< QUORVA_DIST_XCOST: the factor of the distance
+    const char* mapPath = nullptr;       ///< QUORVA_DIST_MAP: where to write the graph, or null
+};
+
+/// The settings as the environment defines them now, each out-of-range value noted on standard
+/// error in the order above.
+DistanceSettings distanceSettingsFromEnvironment();
 
 /// The backward analysis of a model from the variables and locations a property reads: every
 /// location gets a weighted number of steps to the target, across processes through shared
@@ -35,8 +52,8 @@ class DistanceAnalysis
 {
 public:
     /// Indexes the writers of every variable and the senders on every channel of system, with
-    /// the weights read from QUORVA_DIST_EDGE, _PROC, _PROCL, _PROCE and _CLOCKS.
-    explicit DistanceAnalysis(System* system);
+    /// the weights of settings.
+    DistanceAnalysis(System* system, const DistanceSettings& settings);
 
     /// Lowers the distance of every location from which property's variables or locations
     /// can be reached (a relaxation that only revisits a location for a smaller distance).
@@ -64,11 +81,7 @@ private:
 
     std::map<const Variable*, EdgeSet> writers;
     std::map<int, EdgeSet> channels;
-    uint32_t edgeWeight;
-    uint32_t processWeight;
-    uint32_t processLocationWeight;
-    uint32_t processEdgeWeight;
-    bool clocks;
+    DistanceSettings settings;
     Counted<System> system;
 };
 
@@ -82,8 +95,8 @@ bool writeDistanceMap(const DistanceAnalysis& analysis, const char* path);
 class DistanceFilter : public pipeline::AbstractFilter<Successor, Successor>
 {
 public:
-    /// With "verifier:TARGET_ORDER": analyses the model for the kept property, reads COST and
-    /// XCOST and writes the graph when QUORVA_DIST_MAP names a file. Otherwise nothing.
+    /// With "verifier:TARGET_ORDER": reads the settings, analyses the model for the kept
+    /// property and writes the graph when QUORVA_DIST_MAP names a file. Otherwise nothing.
     void init() override;
     /// Keeps "verifier:SYSTEM" and "verifier:EXPRESSION"; notes "verifier:TARGET_ORDER".
     void setProperty(const char* key, void* value) override;

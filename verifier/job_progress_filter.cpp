@@ -1,7 +1,22 @@
-// The factory of the progress filter of symbolic states.
+// The progress filter of symbolic states and its factory.
 #include "verifier/job_progress_filter.h"
+
+#include "pipeline/property_keys.h"
+#include "runtime/pooled_state.h"
+
+void JobProgressFilter::setProperty(const char* key, void* value)
+{
+    if (key == pipeline::jobKey) job = pipeline::jobKey.unwrap(value);
+}
+
+bool JobProgressFilter::put(SymbolicState* state)
+{
+    PooledState owned(state);
+    if (job != nullptr) job->tick();
+    return next->put(owned.handOut());
+}
 
 pipeline::Connectable* makeProgressFilter(FilterConfiguration*, const char*)
 {
-    return new JobProgressFilter<SymbolicState>();
+    return new JobProgressFilter();
 }

@@ -5,7 +5,6 @@
 #include <memory>
 #include <vector>
 
-#include "base/hash.h"
 #include "pipeline/property_keys.h"
 #include "runtime/pooled_state.h"
 #include "runtime/symbolic_state.h"
@@ -16,39 +15,9 @@ namespace liveness {
 
 // ---- DFSStack.
 
-namespace {
-
-/// One state of a cycle under test: the transition into it, that transition's condition, the
-/// state (not owned), the valuations that can still follow the cycle, and whether time may
-/// not pass in the state.
-struct CycleEntry
-{
-    EdgeTuple transition;
-    Counted<Expression> condition;
-    SymbolicState* state;
-    dbm::fed_t zone;
-    bool urgent;
-};
-
-/// The valuations of entry's predecessor state from which the transition into entry leads to
-/// entry's zone, after waiting in entry's state where that is allowed.
-dbm::fed_t stepBackInto(System& system, SymbolicState* predecessor, const CycleEntry& entry)
-{
-    dbm::fed_t zone = entry.zone;
-    if (!entry.urgent) zone.down();
-    system.stepBack(predecessor, entry.transition, zone, entry.condition.get());
-    return zone;
-}
-
-}
-
 DFSStack::DFSStack(storage::PassedList* passedList) : passedList(passedList) {}
 
-DFSStack::~DFSStack()
-{
-    discard();
-    releaseClosingState();
-}
+DFSStack::~DFSStack() { releaseClosingState(); }
 
 void DFSStack::setProperty(const char* key, void* value)
 {
@@ -59,51 +28,25 @@ bool DFSStack::put(Successor* successor)
 {
     SymbolicState* s = successor->state;
     const uint32_t hash = discreteHash(s);
-    for (IntrusiveHashTable::Element* e = table.getBucket(hash); e != nullptr; e = e->next) {
-        Node* node = static_cast<Node*>(e);
-        if (node->hash != hash || !s->equalDiscrete(*node->successor.state)) continue;
-        if (!s->zone.intersects(node->successor.state->zone)) continue;
-        if (closesCycle(node, successor)) {
-            // The closing successor is not pushed, so no one else will return its state (it
-            // leaked once per cycle found); the fan-out still reads it, so it is held until then.
-            releaseClosingState();
-            closingState = s;
-            TracePair pair(node->successor.state->traceId, s->traceId);
-            next->put(&pair);
-            return true;
-        }
+    const PathStack::Node* node = path.find(*s, hash, [&](const PathStack::Node& candidate) {
+        return s->zone.intersects(candidate.successor.state->zone) && closesCycle(candidate, *successor);
+    });
+    if (node == nullptr) {
+        path.push(*successor, hash);
+        return true;
     }
-    Node* node = new Node();
-    node->hash = hash;
-    node->next = nullptr;
-    node->successor.state = s;
-    node->successor.transition = EdgeTupleTable::intern(successor->transition);
-    node->successor.condition = successor->condition;
-    node->below = head;
-    table.insert(node);
-    head = node;
+    // The closing successor is not pushed, so no one else will return its state (it leaked once
+    // per cycle found); the fan-out still reads it, so it is held until then.
+    releaseClosingState();
+    closingState = s;
+    TracePair pair(node->successor.state->traceId, s->traceId);
+    next->put(&pair);
     return true;
 }
 
-void DFSStack::pop()
-{
-    Node* node = head;
-    head = node->below;
-    table.remove(node);
-    std::unique_ptr<Node> owned(node);
-    const PooledState s(node->successor.state);
-    passedList->add(s.get());
-}
+void DFSStack::pop() { path.pop(*passedList); }
 
-void DFSStack::discard()
-{
-    while (head != nullptr) {
-        std::unique_ptr<Node> node(head);
-        head = node->below;
-        table.remove(node.get());
-        node->successor.state->release();
-    }
-}
+void DFSStack::discard() { path.discard(); }
 
 void DFSStack::releaseClosingState()
 {
@@ -116,48 +59,24 @@ void DFSStack::forget(SymbolicState* s)
 {
     if (closingState == s) {
         closingState = nullptr;
-    } else if (head != nullptr && head->successor.state == s) {
-        std::unique_ptr<Node> node(head);
-        head = node->below;
-        table.remove(node.get());
+    } else if (path.top() == s) {
+        path.unlinkTop();
     }
 }
 
-bool DFSStack::closesCycle(Node* node, Successor* successor)
+bool DFSStack::closesCycle(const PathStack::Node& node, const Successor& successor)
 {
-    SymbolicState* s = successor->state;
-    const dbm::fed_t& nodeZone = node->successor.state->zone;
-    if (nodeZone.isSubsetEq(s->zone)) return true;
-    dbm::fed_t zone = s->zone;
+    const dbm::fed_t& nodeZone = node.successor.state->zone;
+    if (nodeZone.isSubsetEq(successor.state->zone)) return true;
+    dbm::fed_t zone = successor.state->zone;
     zone.intersectWith(nodeZone);
     if (zone.isEmpty()) return false;
-
-    // Entries run backwards in time: the first stands for the node's state, the one after an
-    // entry for the state before it on the cycle.
+    // Each entry keeps only valuations of its own state: an extrapolated zone may hold
+    // valuations without a predecessor, and an entry left empty ends the test, since the
+    // inclusion test would take it as stable and report a cycle no valuation can follow.
     std::vector<CycleEntry> cycle;
-    cycle.push_back({successor->transition, successor->condition, s, zone, isUrgent(s)});
-    for (Node* e = head; e != node; e = e->below) {
-        zone = stepBackInto(*system, e->successor.state, cycle.back());
-        zone.intersectWith(e->successor.state->zone);
-        // Nothing of the successor's zone is reached along the path from this state (an
-        // extrapolated zone may hold valuations without a predecessor). Going on would leave an
-        // empty entry, which the inclusion test below takes as stable: a cycle no valuation
-        // can follow would be reported.
-        if (zone.isEmpty()) return false;
-        SymbolicState* state = e->successor.state;
-        cycle.push_back({e->successor.transition, e->successor.condition, state, zone, isUrgent(state)});
-    }
-
-    size_t prev = cycle.size() - 1;
-    size_t cur = 0;
-    for (;;) {
-        const dbm::fed_t reach = stepBackInto(*system, cycle[cur].state, cycle[prev]);
-        if (cycle[cur].zone.isSubsetEq(reach)) return true;
-        cycle[cur].zone.intersectWith(reach);
-        if (cycle[cur].zone.isEmpty()) return false;
-        prev = cur;
-        cur = cur + 1 == cycle.size() ? 0 : cur + 1;
-    }
+    return path.collectCycle(*system, &node, successor, std::move(zone), true, cycle) &&
+           keepRecurringValuations(*system, cycle, RoundEnd::AtStableEntry);
 }
 
 // ---- DeadlockDetector.

@@ -6,14 +6,13 @@
 #include <cstdint>
 #include <utility>
 
-#include "base/intrusive_hash_table.h"
 #include "dbm/fed.h"
 #include "pipeline/filter.h"
 #include "pipeline/successor.h"
 #include "runtime/counted.h"
 #include "runtime/expression.h"
 #include "runtime/system.h"
-#include "verifier/path_state.h"
+#include "verifier/path_stack.h"
 
 class DeadlockHelper;
 class FilterConfiguration;
@@ -26,21 +25,15 @@ namespace liveness {
 
 using TracePair = std::pair<int, int>;
 
-/// The states of the current depth-first path, top first, found by their discrete part. A
-/// successor that closes a cycle whose zones can be iterated for ever gives the pair (trace
-/// index of the stack state, trace index of the successor); any other is pushed.
+/// The current depth-first path of the liveness search. A successor that closes a cycle whose
+/// zones can be iterated for ever gives the pair (trace index of the path state, trace index of
+/// the successor); any other is pushed.
 class DFSStack : public pipeline::AbstractFilter<Successor, TracePair>
 {
 public:
-    struct Node : IntrusiveHashTable::Element
-    {
-        Successor successor;
-        Node* below;
-    };
-
     /// passedList (not owned) receives the states that pop removes.
     explicit DFSStack(storage::PassedList* passedList);
-    /// Returns the states of the nodes and the held closing state to their pool.
+    /// Returns the held closing state to its pool; the path returns its own.
     ~DFSStack() override;
     /// Keeps "verifier:SYSTEM".
     void setProperty(const char* key, void* value) override;
@@ -51,21 +44,21 @@ public:
     /// Removes every node, returning the states to the pool without adding them as passed.
     void discard();
     /// The state of the top node, or null when the stack is empty.
-    SymbolicState* top() const { return head != nullptr ? head->successor.state : nullptr; }
-    bool empty() const { return head == nullptr; }
+    SymbolicState* top() const { return path.top(); }
+    bool empty() const { return path.empty(); }
     /// Returns the state of the successor that closed the last cycle to its pool. It stays
     /// valid until the fan-out of that successor has ended, so the owner calls this after it.
     void releaseClosingState();
     /// Drops the stack's hold on s, the top state or the closing state, without returning it
     /// to the pool: for a stage that has already returned it while failing.
     void forget(SymbolicState* s);
-    /// Whether the zones of the cycle node, ..., top, successor can be iterated for ever.
-    bool closesCycle(Node* node, Successor* successor);
 
 private:
-    Node* head = nullptr;
-    IntrusiveHashTable table;
+    /// Whether the zones of the cycle node, ..., top, successor can be iterated for ever.
+    bool closesCycle(const PathStack::Node& node, const Successor& successor);
+
     Counted<System> system;
+    PathStack path;  // after system: its states go back to system's pool when it goes
     storage::PassedList* passedList;
     SymbolicState* closingState = nullptr;
 };

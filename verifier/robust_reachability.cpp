@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "base/exceptions.h"
-#include "base/hash.h"
 #include "pipeline/chain.h"
 #include "pipeline/property_keys.h"
 #include "runtime/edge_tuple.h"
@@ -17,7 +16,7 @@
 #include "verifier/abstract_job.h"
 #include "verifier/component_names.h"
 #include "verifier/filter_configuration.h"
-#include "verifier/path_state.h"
+#include "verifier/path_stack.h"
 #include "verifier/result_sinks.h"
 #include "verifier/trace_path.h"
 #include "verifier/trace_store.h"
@@ -43,17 +42,6 @@ bool StateDuplicator::put(Successor* successor)
     return next->put(&copy);
 }
 
-/// One state of a closed cycle: the transition into it, its condition, the state (not owned)
-/// and the valuations from which the rest of the cycle leads back round.
-struct RobustDFSStack::CycleEntry
-{
-    EdgeTuple transition;
-    Expression* condition;
-    SymbolicState* state;
-    bool urgent;
-    dbm::fed_t zone;
-};
-
 RobustDFSStack::RobustDFSStack(storage::PassedList* passed, pipeline::Sink<Successor>* enlarged,
                                FilterConfiguration& configuration)
     : passed(passed), enlarged(enlarged)
@@ -64,8 +52,6 @@ RobustDFSStack::RobustDFSStack(storage::PassedList* passed, pipeline::Sink<Succe
     extrapolationFilter = createMember<Stage>(configuration, extrapolationFilterName, members);
     end = addNew<DummySink>(members);
 }
-
-RobustDFSStack::~RobustDFSStack() { discard(); }
 
 void RobustDFSStack::init()
 {
@@ -80,98 +66,44 @@ void RobustDFSStack::setProperty(const char* key, void* value)
     if (key == pipeline::systemKey) system = pipeline::systemKey.unwrap(value);
 }
 
-SymbolicState* RobustDFSStack::top() const { return path == nullptr ? nullptr : path->successor.state; }
-
-void RobustDFSStack::unlink(Node* node)
-{
-    path = node->below;
-    table.remove(node);
-    node->successor.condition.reset();
-    delete node;
-}
-
-void RobustDFSStack::pop()
-{
-    Node* node = path;
-    const PooledState state(node->successor.state);
-    unlink(node);
-    passed->add(state.get());
-}
+void RobustDFSStack::pop() { path.pop(*passed); }
 
 void RobustDFSStack::popAll()
 {
-    while (path != nullptr) pop();
+    while (!path.empty()) pop();
 }
 
-void RobustDFSStack::discard()
-{
-    while (path != nullptr) {
-        SymbolicState* state = path->successor.state;
-        unlink(path);
-        state->release();
-    }
-}
+void RobustDFSStack::discard() { path.discard(); }
 
 bool RobustDFSStack::put(Successor* successor)
 {
     SymbolicState* state = successor->state;
     const uint32_t hash = discreteHash(state);
-    for (IntrusiveHashTable::Element* at = table.getBucket(hash); at != nullptr; at = at->next) {
-        Node* node = static_cast<Node*>(at);
-        if (node->hash != hash || !state->equalDiscrete(*node->successor.state) ||
-            !state->zone.isSubsetEq(node->successor.state->zone)) {
-            continue;
-        }
-        PooledState owned(state);
-        if (enlargeByCycle(node, successor)) {
-            owned.handOut();
-            enlarged->put(successor);
-        }
-        return true;
+    const PathStack::Node* node = path.find(*state, hash, [state](const PathStack::Node& candidate) {
+        return state->zone.isSubsetEq(candidate.successor.state->zone);
+    });
+    if (node == nullptr) {
+        path.push(*successor, hash);
+        return next->put(successor);
     }
-    Node* node = new Node();
-    node->hash = hash;
-    node->next = nullptr;
-    node->successor.state = state;
-    // The producer's transition buffer is reused for its next successor; the path keeps it longer.
-    node->successor.transition = EdgeTupleTable::intern(successor->transition);
-    node->successor.condition = successor->condition;
-    node->below = path;
-    path = node;
-    table.insert(node);
-    return next->put(successor);
+    PooledState owned(state);
+    if (enlargeByCycle(*node, successor)) {
+        owned.handOut();
+        enlarged->put(successor);
+    }
+    return true;
 }
 
-bool RobustDFSStack::enlargeByCycle(Node* node, Successor* successor)
+bool RobustDFSStack::enlargeByCycle(const PathStack::Node& node, Successor* successor)
 {
-    // The path node, ..., top, successor is a cycle through node's discrete state. The list runs
-    // backwards in time: entry 0 is the successor, the last entry the node just above node.
+    // The path node, ..., top, successor is a cycle through node's discrete state. The entries
+    // start from every valuation, not the states' zones: the enlargement is what lies outside.
     std::vector<CycleEntry> cycle;
-    dbm::fed_t zone(successor->state->zone.getDimension());
-    zone.setInit();
-    cycle.push_back({successor->transition, successor->condition.get(), successor->state,
-                     isUrgent(successor->state), zone});
-    for (Node* at = path; at != node; at = at->below) {
-        const CycleEntry& after = cycle.back();
-        if (!after.urgent) zone.down();
-        system->stepBack(at->successor.state, after.transition, zone, after.condition);
-        cycle.push_back({at->successor.transition, at->successor.condition.get(), at->successor.state,
-                         isUrgent(at->successor.state), zone});
-    }
-
-    // Backward rounds: shrink every entry to what leads round the cycle again, until a round
-    // leaves some entry unchanged; its valuations can go round for ever.
-    for (bool stable = false; !stable;) {
-        const CycleEntry* previous = &cycle.back();
-        for (CycleEntry& current : cycle) {
-            dbm::fed_t back = previous->zone;
-            if (!previous->urgent) back.down();
-            system->stepBack(current.state, previous->transition, back, previous->condition);
-            if (!stable && current.zone.isSubsetEq(back)) stable = true;
-            current.zone.intersectWith(back);
-            if (current.zone.isEmpty()) return false;
-            previous = &current;
-        }
+    dbm::fed_t all(successor->state->zone.getDimension());
+    all.setInit();
+    if (!path.collectCycle(*system, &node, *successor, std::move(all), false, cycle) ||
+        !keepRecurringValuations(*system, cycle, RoundEnd::AfterRound)) {
+        return false;
     }
 
     // Forward replay from node's state: each entry's zone becomes the image of the one before

@@ -4,7 +4,6 @@
 
 #include <functional>
 
-#include "base/intrusive_hash_table.h"
 #include "dbm/fed.h"
 #include "pipeline/filter.h"
 #include "pipeline/property_keys.h"
@@ -13,6 +12,7 @@
 #include "pipeline/while.h"
 #include "runtime/counted.h"
 #include "runtime/system.h"
+#include "verifier/path_stack.h"
 #include "verifier/trace.h"
 #include "verifier/waiting_stack.h"
 
@@ -51,8 +51,6 @@ public:
     /// computation is made from configuration.
     RobustDFSStack(storage::PassedList* passed, pipeline::Sink<Successor>* enlarged,
                    FilterConfiguration& configuration);
-    /// Gives the states of the remaining nodes back to their pool.
-    ~RobustDFSStack() override;
 
     /// Connects the replay chain after the members' init.
     void init() override;
@@ -69,26 +67,17 @@ public:
     /// Removes every node without recording it: the states go back to their pool.
     void discard();
     /// The state of the top node, or null when the path is empty.
-    SymbolicState* top() const;
+    SymbolicState* top() const { return path.top(); }
 
 private:
-    struct Node : IntrusiveHashTable::Element
-    {
-        Successor successor;
-        Node* below;
-    };
-    struct CycleEntry;
-
-    void unlink(Node* node);
-    bool enlargeByCycle(Node* node, Successor* successor);
+    bool enlargeByCycle(const PathStack::Node& node, Successor* successor);
 
     pipeline::Filter<Successor, Successor>* successorFilter = nullptr;
     pipeline::Filter<Successor, Successor>* delayFilter = nullptr;
     pipeline::Filter<Successor, Successor>* extrapolationFilter = nullptr;
     DummySink* end = nullptr;
-    Node* path = nullptr;
-    IntrusiveHashTable table;
     Counted<System> system;
+    PathStack path;  // after system: its states go back to system's pool when it goes
     storage::PassedList* passed;
     pipeline::Sink<Successor>* enlarged;
 };

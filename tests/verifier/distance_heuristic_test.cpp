@@ -137,7 +137,7 @@ TEST_P(Distances, FollowEdgesVariablesAndChannels)
 {
     ASSERT_NO_FATAL_FAILURE(load(sharedModel));
     for (const auto& [name, value] : GetParam().env) settings.set(name, value);
-    DistanceAnalysis analysis(system.get());
+    DistanceAnalysis analysis(system.get(), distanceSettingsFromEnvironment());
     analysis.computeDistances(*target(GetParam().property));
     EXPECT_EQ(distances(), GetParam().expected);
 }
@@ -157,7 +157,7 @@ TEST_F(DistanceModel, LongChainCountsEveryStep)
         text << "S" << k << " -> " << (k + 1 < length ? "S" + std::to_string(k + 1) : "T") << " {}, ";
     text << "T -> T {}; }\nsystem P;";
     ASSERT_NO_FATAL_FAILURE(load(text.str().c_str()));
-    DistanceAnalysis analysis(system.get());
+    DistanceAnalysis analysis(system.get(), distanceSettingsFromEnvironment());
     analysis.computeDistances(*target("P.T"));
     const std::vector<Location*>& locations = process("P")->getLocations();
     EXPECT_EQ(locations[length - 1]->getDistance(), 1);
@@ -331,7 +331,7 @@ protected:
 
     DistanceAnalysis analysed()
     {
-        DistanceAnalysis analysis(system.get());
+        DistanceAnalysis analysis(system.get(), distanceSettingsFromEnvironment());
         analysis.computeDistances(*target("w"));
         return analysis;
     }

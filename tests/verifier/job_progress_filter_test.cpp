@@ -25,7 +25,7 @@ protected:
     SmallSystem model;
     Counted<TestJob> job{new TestJob()};
     AnsweringSink<SymbolicState> sink;
-    JobProgressFilter<SymbolicState> filter;
+    JobProgressFilter filter;
 };
 
 TEST_F(JobProgressFilterTest, TicksOncePerStateAndAnswersWhatTheNextAnswers)
