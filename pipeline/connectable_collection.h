@@ -22,6 +22,13 @@ public:
     /// Takes ownership of member and puts it first; null is ignored. Should the node not be
     /// allocated, member is deleted and std::bad_alloc propagates.
     void add(Connectable* member);
+    /// add, answering member with its own type: `stage = members.adopt(new Stage())`.
+    template <typename T>
+    T* adopt(T* member)
+    {
+        add(member);
+        return member;
+    }
 
     /// init of every member, last added first.
     void init();

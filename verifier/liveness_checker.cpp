@@ -17,18 +17,6 @@
 
 using namespace liveness;
 
-namespace {
-
-/// Adds made to collection and answers it.
-template <typename T>
-T* own(pipeline::ConnectableCollection& collection, T* made)
-{
-    collection.add(made);
-    return made;
-}
-
-}
-
 LivenessChecker::LivenessChecker(FilterConfiguration* configuration)
 {
     passedList = createMember<storage::PassedList>(*configuration, passedListName, members);
@@ -40,14 +28,14 @@ LivenessChecker::LivenessChecker(FilterConfiguration* configuration)
         *configuration, extrapolationFilterName, members);
     transitionFilter = createMember<pipeline::Filter<SymbolicState, Successor>>(
         *configuration, transitionFilterName, members);
-    toState = own(members, new SuccessorToSymbolicStateFilter());
-    waiting = own(members, new WaitingStack());
-    restrictedDelay = own(members, new RestrictedDelayFilter());
-    convexDelay = own(members, new ConvexDelayFilter());
-    stack = own(members, new DFSStack(passedList));
-    deadlockDetector = own(members, new DeadlockDetector(configuration));
-    unboundednessDetector = own(members, new UnboundednessDetector());
-    fanOut = own(members, new pipeline::While<Successor>());
+    toState = members.adopt(new SuccessorToSymbolicStateFilter());
+    waiting = members.adopt(new WaitingStack());
+    restrictedDelay = members.adopt(new RestrictedDelayFilter());
+    convexDelay = members.adopt(new ConvexDelayFilter());
+    stack = members.adopt(new DFSStack(passedList));
+    deadlockDetector = members.adopt(new DeadlockDetector(configuration));
+    unboundednessDetector = members.adopt(new UnboundednessDetector());
+    fanOut = members.adopt(new pipeline::While<Successor>());
 }
 
 LivenessChecker::~LivenessChecker() = default;

@@ -21,18 +21,6 @@
 #include "verifier/trace_path.h"
 #include "verifier/trace_store.h"
 
-namespace {
-
-template <typename Wanted>
-Wanted* addNew(pipeline::ConnectableCollection& members)
-{
-    Wanted* member = new Wanted();
-    members.add(member);
-    return member;
-}
-
-}  // namespace
-
 bool StateDuplicator::put(Successor* successor)
 {
     Successor copy;
@@ -50,7 +38,7 @@ RobustDFSStack::RobustDFSStack(storage::PassedList* passed, pipeline::Sink<Succe
     successorFilter = createMember<Stage>(configuration, successorFilterName, members);
     delayFilter = createMember<Stage>(configuration, delayFilterName, members);
     extrapolationFilter = createMember<Stage>(configuration, extrapolationFilterName, members);
-    end = addNew<DummySink>(members);
+    end = members.adopt(new DummySink());
 }
 
 void RobustDFSStack::init()
@@ -140,13 +128,12 @@ RobustReachabilityChecker::RobustReachabilityChecker(FilterConfiguration& config
     delayFilter = createMember<Stage>(configuration, delayFilterName, members);
     queryFilter = createMember<Stage>(configuration, queryFilterName, members);
     extrapolationFilter = createMember<Stage>(configuration, extrapolationFilterName, members);
-    toState = addNew<SuccessorToSymbolicStateFilter>(members);
-    pending = addNew<WaitingStack>(members);
-    enlarged = addNew<WaitingStack>(members);
-    robustStack = new RobustDFSStack(passed, enlarged, configuration);
-    members.add(robustStack);
-    fanOut = addNew<pipeline::While<Successor>>(members);
-    duplicator = addNew<StateDuplicator>(members);
+    toState = members.adopt(new SuccessorToSymbolicStateFilter());
+    pending = members.adopt(new WaitingStack());
+    enlarged = members.adopt(new WaitingStack());
+    robustStack = members.adopt(new RobustDFSStack(passed, enlarged, configuration));
+    fanOut = members.adopt(new pipeline::While<Successor>());
+    duplicator = members.adopt(new StateDuplicator());
 }
 
 void RobustReachabilityChecker::setProperty(const char* key, void* value)
@@ -203,28 +190,24 @@ bool RobustReachabilityChecker::put(Successor* initial)
             runDepthFirstPhase();
         }
     } catch (...) {
-        robustStack->discard();
-        pending->clear();
-        clearEnlarged();
+        forgetSearch();
         throw;
     }
-    robustStack->discard();
-    pending->clear();
-    clearEnlarged();
+    forgetSearch();
     return true;
 }
 
-void RobustReachabilityChecker::clearEnlarged()
+void RobustReachabilityChecker::forgetSearch()
 {
+    robustStack->discard();
+    pending->clear();
     Successor item;
     while (enlarged->get(&item)) item.state->release();
 }
 
 void RobustReachabilityChecker::finish()
 {
-    robustStack->discard();
-    pending->clear();
-    clearEnlarged();
+    forgetSearch();
     if (passed != nullptr) passed->clear();
 }
 

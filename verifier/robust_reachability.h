@@ -103,7 +103,8 @@ public:
 
 private:
     void runDepthFirstPhase();
-    void clearEnlarged();
+    /// Empties the path, the pending transitions and the enlarged successors.
+    void forgetSearch();
 
     storage::PassedList* passed = nullptr;
     pipeline::Filter<Successor, Successor>* successorFilter = nullptr;
