@@ -81,7 +81,7 @@ DelayWindow departureWindow(SymbolicState& source, EdgeTuple transition, const d
     zone.intersectWith(source.zone);
     DelayWindow window;
     if (!windowOf(zone, concrete, system.dimension(), window)) return DelayWindow::none();
-    if (source.isUrgentOrCommitted() || source.hasEnabledUrgentEdge())
+    if (source.timeIsStopped())
         return window.lower == 0.0 && !window.lowerStrict ? DelayWindow::now() : DelayWindow::none();
     return window;
 }

@@ -88,6 +88,9 @@ public:
     /// Some urgent synchronisation is enabled by the discrete guards (false without urgent
     /// channels). Fails only with CannotEvaluateExpression.
     bool hasEnabledUrgentEdge();
+    /// Time may not pass in this state: an urgent or committed location, or an enabled urgent
+    /// synchronisation. Fails only with CannotEvaluateExpression.
+    bool timeIsStopped() { return isUrgentOrCommitted() || hasEnabledUrgentEdge(); }
     /// False for a null or empty tuple, and when the current location of the process of one of
     /// the edges carries the loop-entry mark; true otherwise.
     bool edgesAvoidMarkedLocations(EdgeTuple edges) const;

@@ -114,7 +114,7 @@ bool DeadlockHelper::put(SymbolicState* s)
     if (clockFree.empty() && clockGuarded.empty()) return true;
 
     examined = s;
-    delayable = !(s->isUrgentOrCommitted() || s->hasEnabledUrgentEdge());
+    delayable = !s->timeIsStopped();
     stopped = delayable && system->getHasStopWatches() && system->getStoppedClocks(s, stoppedClocks.data());
 
     for (auto t = clockFree.rbegin(); t != clockFree.rend() && !stop; ++t) putCopy(s, *t);

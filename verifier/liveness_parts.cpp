@@ -103,7 +103,7 @@ bool DeadlockDetector::isDeadlocked(SymbolicState* state)
     const PooledState c(state->clone());
     bool deadlocked = false;
     try {
-        if (!isUrgent(c.get())) {
+        if (!c->timeIsStopped()) {
             c->delay();
             c->system->checkInvariants(c.get());
         }
@@ -135,7 +135,7 @@ bool DeadlockDetector::subtractEnabled(dbm::fed_t* enabled)
 bool UnboundednessDetector::put(Successor* successor)
 {
     SymbolicState* s = successor->state;
-    if (isUrgent(s)) return true;
+    if (s->timeIsStopped()) return true;
     if (s->zone.isUnbounded()) {
         TracePair pair(s->traceId, s->traceId);
         next->put(&pair);
@@ -155,7 +155,7 @@ bool ConvexDelayFilter::put(Successor* successor)
     SymbolicState* s = successor->state;
     PooledState owned(s);
     bool kept = predicate->evaluate(s) != 0;
-    if (kept && !isUrgent(s)) {
+    if (kept && !s->timeIsStopped()) {
         s->delay();
         predicate->evaluate(s);
     }
@@ -195,7 +195,7 @@ bool RestrictedDelayFilter::put(Successor* successor)
     SymbolicState* s = successor->state;
     PooledState owned(s);
     bool kept = predicate->evaluate(s) != 0;
-    if (kept && !isUrgent(s)) {
+    if (kept && !s->timeIsStopped()) {
         s->zone = delayInside(s);
         kept = !s->zone.isEmpty();
     }

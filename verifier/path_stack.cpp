@@ -8,8 +8,6 @@
 #include "runtime/system.h"
 #include "storage/passed_list.h"
 
-bool isUrgent(SymbolicState* state) { return state->isUrgentOrCommitted() || state->hasEnabledUrgentEdge(); }
-
 uint32_t discreteHash(const SymbolicState* state)
 {
     // Locations are compared by address, so their addresses are what is hashed.
@@ -50,8 +48,8 @@ namespace {
 
 CycleEntry entryOf(const Successor& successor, dbm::fed_t zone)
 {
-    return {successor.transition, successor.condition.get(), successor.state, isUrgent(successor.state),
-            std::move(zone)};
+    return {successor.transition, successor.condition.get(), successor.state,
+            successor.state->timeIsStopped(), std::move(zone)};
 }
 
 }  // namespace

@@ -18,10 +18,6 @@ namespace storage {
 class PassedList;
 }
 
-/// True when time may not pass in state: an urgent or committed location, or an enabled
-/// urgent synchronisation.
-bool isUrgent(SymbolicState* state);
-
 /// The hash of a state's discrete part: the integer vector seeded with the location array, so
 /// that states on a path are found by their discrete part.
 uint32_t discreteHash(const SymbolicState* state);
