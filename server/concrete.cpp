@@ -27,7 +27,6 @@
 #include "runtime/variable.h"
 #include "server/protocol.h"
 #include "server/server.h"
-#include "verifier/component_names.h"
 
 namespace {
 const char* const inconsistent = "State inconsistent with current system";
@@ -282,20 +281,14 @@ void Server::concreteGetSuccessor()
 
     FilterConfiguration& configuration = checker->getFilterConfiguration();
     pipeline::ConnectableCollection members;
-    using Stage = pipeline::Filter<Successor, Successor>;
-    auto* transitions = createMember<pipeline::Filter<SymbolicState, Successor>>(
-        configuration, transitionFilterName, members);
-    if (transitions == nullptr) throw Bug("No transition filter");
-    Stage* successors = createMember<Stage>(configuration, successorFilterName, members);
-    Stage* copy = createMember<Stage>(configuration, copyFilterName, members);
-    auto* printer = new PrintConcreteTransitionFilter(out, state);
-    members.add(printer);
-    auto* sink = new SuccessorSink();
-    members.add(sink);
-    pipeline::connectChain<Successor>(transitions, {copy, printer, successors})->connect(sink);
+    const StepStages stages = createStepStages(configuration, members);
+    auto* printer = members.adopt(new PrintConcreteTransitionFilter(out, state));
+    auto* sink = members.adopt(new SuccessorSink());
+    pipeline::connectChain<Successor>(stages.transitions, {stages.copy, printer, stages.successors})
+        ->connect(sink);
     members.setProperty(pipeline::systemKey, pipeline::systemKey.wrap(&system));
     members.init();
-    transitions->put(symbolic.handOut());
+    stages.transitions->put(symbolic.handOut());
     members.finish();
     out << "\n.\n";
 }

@@ -83,7 +83,6 @@ void requireSkip(std::istream& in)
     if (!skipToTerminator(in)) throw ProtocolError("Protocol violation when receiving state");
 }
 
-
 /// Reads a symbolic state of processes locations and values variable values. With both counts
 /// 0 it only consumes the three sections, as for a state that cannot be used.
 ClientState readClientState(std::istream& in, size_t processes, size_t values)
@@ -264,23 +263,18 @@ void Server::getTransitions()
     out << "ok\n";
     FilterConfiguration& configuration = checker->getFilterConfiguration();
     pipeline::ConnectableCollection members;
-    using Stage = pipeline::Filter<Successor, Successor>;
-    auto* transitions = createMember<pipeline::Filter<SymbolicState, Successor>>(
-        configuration, transitionFilterName, members);
-    if (transitions == nullptr) throw Bug("No transition filter");
-    Stage* successors = createMember<Stage>(configuration, successorFilterName, members);
-    Stage* copy = createMember<Stage>(configuration, copyFilterName, members);
-    Stage* delay = createMember<Stage>(configuration, delayFilterName, members);
-    auto* source = new SourceFilter(out, zoneFormat);
-    members.add(source);
-    auto* printer = new PrintTransitionSink(out, *source);
-    members.add(printer);
+    const StepStages step = createStepStages(configuration, members);
+    auto* delay =
+        createMember<pipeline::Filter<Successor, Successor>>(configuration, delayFilterName, members);
+    auto* source = members.adopt(new SourceFilter(out, zoneFormat));
+    auto* printer = members.adopt(new PrintTransitionSink(out, *source));
 
-    pipeline::connectChain<Successor>(transitions, {copy, source, successors, delay})->connect(printer);
+    pipeline::connectChain<Successor>(step.transitions, {step.copy, source, step.successors, delay})
+        ->connect(printer);
 
     members.setProperty(pipeline::systemKey, pipeline::systemKey.wrap(&system));
     members.init();
-    transitions->put(state->clone());
+    step.transitions->put(state->clone());
     members.finish();
 
     Counted<DeadlockExpr> deadlock(new DeadlockExpr(&configuration, &system));

@@ -139,6 +139,18 @@ pipeline::Connectable* createPassedWaitingList(FilterConfiguration*, const char*
     return list;
 }
 
+StepStages createStepStages(FilterConfiguration& configuration, pipeline::ConnectableCollection& members)
+{
+    using Stage = pipeline::Filter<Successor, Successor>;
+    StepStages stages;
+    stages.transitions = createMember<pipeline::Filter<SymbolicState, Successor>>(
+        configuration, transitionFilterName, members);
+    if (stages.transitions == nullptr) throw Bug("No transition filter");
+    stages.successors = createMember<Stage>(configuration, successorFilterName, members);
+    stages.copy = createMember<Stage>(configuration, copyFilterName, members);
+    return stages;
+}
+
 pipeline::Connectable* createPassedList(FilterConfiguration*, const char*)
 {
     switch (publishedOptions().representation) {

@@ -12,6 +12,7 @@
 #include "pipeline/filter.h"
 
 class Successor;
+class SymbolicState;
 
 /// Creates pipeline components by name through the factory registered under the name. Names
 /// are compared by text; the map keeps the pointers it is given, so every name must live as
@@ -76,10 +77,20 @@ template <typename T>
 T* createMember(FilterConfiguration& configuration, const char* name,
                 pipeline::ConnectableCollection& members)
 {
-    T* member = createComponent<T>(configuration, name).release();
-    members.add(member);
-    return member;
+    return members.adopt(createComponent<T>(configuration, name).release());
 }
+
+/// The stages of one simulation step, made from a configuration: the transition filter, the
+/// successor filter and the copy filter (null when the configuration has none).
+struct StepStages
+{
+    pipeline::Filter<SymbolicState, Successor>* transitions;
+    pipeline::Filter<Successor, Successor>* successors;
+    pipeline::Filter<Successor, Successor>* copy;
+};
+
+/// The step stages of configuration, joining members; a Bug when there is no transition filter.
+StepStages createStepStages(FilterConfiguration& configuration, pipeline::ConnectableCollection& members);
 
 /// The factory of "passed-waiting-list": the list of the published options' representation,
 /// in its sweep-line form when the published system has progress measures, with the waiting
