@@ -198,6 +198,18 @@ void skipReplies(ServerClient& client)
     }
 }
 
+std::string servesThenQuits(ServerClient& client)
+{
+    client.send("version\nquit\n");
+    const std::string first = client.line();
+    if (first != "ok") return "reply to version: " + first;
+    const std::string banner = client.quoted();
+    if (banner.rfind("QUORVA version", 0) != 0) return "banner: " + banner;
+    const int status = client.finish();
+    if (status != 0) return "exit status " + std::to_string(status);
+    return "serving";
+}
+
 bool startSession(ServerClient& client, const std::string& model, const std::string& optionLines)
 {
     uploadModel(client, readModel(model));

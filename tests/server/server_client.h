@@ -65,6 +65,11 @@ void uploadModel(ServerClient& client, const std::string& xml);
 /// Sends "version" and reads every line up to its banner: skips the replies still unread.
 void skipReplies(ServerClient& client);
 
+/// After a command whose reply was read in full: sends "version" and "quit" and checks that the
+/// very next reply is the banner and that the server then ends with status 0. "serving" when it
+/// did, otherwise what happened instead.
+std::string servesThenQuits(ServerClient& client);
+
 /// Uploads the model file and skips its reply, then sends the option lines (without the
 /// terminating ".") when there are any; false when they were not answered with "ok" and ".".
 bool startSession(ServerClient& client, const std::string& model, const std::string& optionLines = "");
