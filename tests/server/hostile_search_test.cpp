@@ -34,6 +34,7 @@ struct HostileSession
 void PrintTo(const HostileSession& row, std::ostream* out) { *out << row.name; }
 
 // endless_clock.xml without extrapolation: a clock that is never reset makes every state new.
+// fischer_5.xml with the fastest trace: its clock "#tau" is never reset either.
 const char* const noExtrapolation = "extrapolation 1\n";
 const char* const fastestTrace = "trace 3\n";
 
@@ -61,6 +62,9 @@ const HostileSession sessions[] = {
      Outcome::Answers, "T", true},
     {"FastestRobustReachabilityBitState", "fischer_5.xml", "trace 3\nrepresentation 2\n", "E<>* P1.cs",
      Outcome::Answers, "T", true},
+    // Without extrapolation only a clock that is never reset ("#tau") could make this one endless.
+    {"FastestRobustWithoutExtrapolation", "round_clock.xml", "trace 3\nextrapolation 1\n", "E<>* v == 1",
+     Outcome::Answers, "F", false},
     {"FastestRobustInvariantConvexHull", "fischer_5.xml", "trace 3\nrepresentation 3\n",
      "A[]* not (P1.cs and P2.cs)", Outcome::Answers, "T", false},
 };

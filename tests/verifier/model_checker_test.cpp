@@ -330,6 +330,26 @@ TEST(ModelCheckerReuse, SecondQueryIsAnsweredFromTheStoredStates)
     EXPECT_EQ(session.checker->getSystem().get(), compiled.get());
 }
 
+// A robust query is set up without the fastest trace's clock "#tau"; the reachability queries
+// around it must still be set up with it, reuse or not.
+TEST(ModelCheckerReuse, RobustQueryBetweenFastestQueriesLeavesThemFastest)
+{
+    ModelCheckerOptions options = reuseOptions(true);
+    options.traceKind = 2;
+    options.traceCriterion = 1;
+    Session session("shortest_fastest.txt", options);
+    for (const char* query : {"E<> P.G", "E<>* P.G", "E<> P.G"}) {
+        SCOPED_TRACE(query);
+        Counted<RecordingJob> job = session.run(query);
+        EXPECT_EQ(statusLetter(job->status), 'T');
+        ASSERT_TRUE(job->path);
+        if (query[3] != '*') {
+            EXPECT_EQ(job->path->size(), 3);
+            EXPECT_EQ(replayedTime(session, job.get()), 3);
+        }
+    }
+}
+
 TEST(ModelCheckerReuse, WithoutTheOptionEveryQueryCompilesAndSearches)
 {
     Session session("mutex_holds.txt", reuseOptions(false));
@@ -396,6 +416,8 @@ const ConstructionRefusal constructionRefusals[] = {
      "Cannot use search order based on an optimality criterion without an optimality criterion."},
     {"CheapestSuccessorFirstWithoutCriterion", "mutex_holds.txt", 4, 1, 0,
      "Cannot use search order based on an optimality criterion without an optimality criterion."},
+    {"OptimalTraceWithoutCriterion", "mutex_holds.txt", 0, 2, 0,
+     "Cannot find an optimal trace without an optimality criterion."},
 };
 
 class RefusedOptions : public ::testing::TestWithParam<ConstructionRefusal>
