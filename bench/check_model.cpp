@@ -117,12 +117,13 @@ int main(int argc, char** argv)
     if (argc % 2 == 0) return usage();
 
     VELK::TimedAutomataSystem model;
-    if (VELK::parseXMLSystemFile(argv[1], &model, true) != 0 || model.hasErrors()) {
-        for (const VELK::error_t& error : model.getErrors()) std::cerr << error.message << "\n";
-        std::cerr << "cannot read " << argv[1] << "\n";
-        return 1;
-    }
     try {
+        // The reader throws on some faults of the document (an unknown element).
+        if (VELK::parseXMLSystemFile(argv[1], &model, true) != 0 || model.hasErrors()) {
+            for (const VELK::error_t& error : model.getErrors()) std::cerr << error.message << "\n";
+            std::cerr << "cannot read " << argv[1] << "\n";
+            return 1;
+        }
         Counted<ModelChecker> checker(new ModelChecker(&model, options));
         Counted<PropertyBuilder> builder(checker->newPropertyBuilder());
         const std::string query = readQuery(argv[2]);

@@ -1,4 +1,4 @@
-// The progress filter of symbolic states and its factory.
+// The progress filter of symbolic states, its factory, and the tick sink of successors.
 #include "verifier/job_progress_filter.h"
 
 #include "pipeline/property_keys.h"
@@ -14,6 +14,18 @@ bool JobProgressFilter::put(SymbolicState* state)
     PooledState owned(state);
     if (job != nullptr) job->tick();
     return next->put(owned.handOut());
+}
+
+void JobTickSink::setProperty(const char* key, void* value)
+{
+    if (key == pipeline::jobKey) job = pipeline::jobKey.unwrap(value);
+    if (key == pipeline::silentKey) silent = *pipeline::silentKey.unwrap(value);
+}
+
+bool JobTickSink::put(Successor*)
+{
+    if (job != nullptr && !silent) job->tick();
+    return true;
 }
 
 pipeline::Connectable* makeProgressFilter(FilterConfiguration*, const char*)

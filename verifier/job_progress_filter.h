@@ -3,6 +3,7 @@
 #define QUORVA_VERIFIER_JOB_PROGRESS_FILTER_H
 
 #include "pipeline/filter.h"
+#include "pipeline/successor.h"
 #include "runtime/symbolic_state.h"
 #include "verifier/abstract_job.h"
 
@@ -20,6 +21,22 @@ public:
 
 private:
     AbstractJob* job = nullptr;
+};
+
+/// Reports every successor that reaches it to the job as one explored state and accepts it; the
+/// successor stays with its owner, so a tick that throws leaves nothing to give back. The loop
+/// and robust checkers put it in the fan-out of their new states. Like the reachability search,
+/// it ticks only while progress is reported ("verifier:SILENT" false) and once "verifier:JOB"
+/// has brought a job.
+class JobTickSink : public pipeline::Sink<Successor>
+{
+public:
+    void setProperty(const char* key, void* value) override;
+    bool put(Successor* successor) override;
+
+private:
+    AbstractJob* job = nullptr;
+    bool silent = true;
 };
 
 /// The "progress-filter" factory: a new JobProgressFilter.

@@ -12,6 +12,7 @@
 #include "storage/passed_list.h"
 #include "verifier/component_names.h"
 #include "verifier/filter_configuration.h"
+#include "verifier/job_progress_filter.h"
 #include "verifier/liveness_parts.h"
 #include "verifier/waiting_stack.h"
 
@@ -36,6 +37,7 @@ LivenessChecker::LivenessChecker(FilterConfiguration* configuration)
     deadlockDetector = members.adopt(new DeadlockDetector(configuration));
     unboundednessDetector = members.adopt(new UnboundednessDetector());
     fanOut = members.adopt(new pipeline::While<Successor>());
+    ticker = members.adopt(new JobTickSink());
 }
 
 LivenessChecker::~LivenessChecker() = default;
@@ -75,6 +77,9 @@ void LivenessChecker::wireFanOut()
 {
     if (!fanOutWired) {
         fanOut->connect(passedList);
+        // Each state the passed list lets on is explored: the job counts it and may end the
+        // search (a client that has gone).
+        fanOut->connect(ticker);
         fanOut->connect(deadlockDetector);
         fanOut->connect(unboundednessDetector);
         fanOut->connect(toState);

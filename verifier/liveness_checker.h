@@ -9,6 +9,7 @@
 #include "pipeline/while.h"
 
 class FilterConfiguration;
+class JobTickSink;
 class SuccessorToSymbolicStateFilter;
 class WaitingStack;
 namespace storage {
@@ -61,6 +62,7 @@ private:
     liveness::DeadlockDetector* deadlockDetector = nullptr;
     liveness::UnboundednessDetector* unboundednessDetector = nullptr;
     pipeline::While<Successor>* fanOut = nullptr;
+    JobTickSink* ticker = nullptr;
     /// The delay filter chosen by the predicate's convexity; null before "verifier:EXPRESSION".
     pipeline::Filter<Successor, Successor>* delayFilter = nullptr;
     bool stop = false;

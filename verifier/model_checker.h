@@ -48,8 +48,10 @@ public:
     /// extrapolation kind (1 to 4).
     virtual void configureFilters(int extrapolationKind);
     /// Compiles and prepares the pipeline for a property with clock bounds info, unless the
-    /// last set-up can serve it.
-    virtual void setup(const ExtrapolationInfo& info, bool reachabilityWithoutDeadlock, bool drift);
+    /// last set-up can serve it. A robust property is searched as for some trace: its set-up
+    /// has no optimality criterion.
+    virtual void setup(const ExtrapolationInfo& info, bool reachabilityWithoutDeadlock, bool drift,
+                       bool robust);
     /// A new builder of query properties on the checker's model (count 0).
     virtual PropertyBuilder* newPropertyBuilder();
     /// The runtime expression handed to the checker for the job's property.
@@ -82,7 +84,9 @@ private:
     void prepare(const ExtrapolationInfo& info, bool reachabilityWithoutDeadlock, bool drift);
     /// The reachability search of the set-up, built at its first use.
     pipeline::Filter<Successor, Successor>& reachabilitySearch();
-    bool canReuse(const ExtrapolationInfo& info, bool reachabilityWithoutDeadlock, bool drift);
+    bool canReuse(const ExtrapolationInfo& info, bool reachabilityWithoutDeadlock, bool drift, bool robust);
+    /// The optimality criterion of the current set-up: the option's, none for a robust search.
+    int searchCriterion() const;
     void checkSearchOrder();
     void addInternalVariables();
     void installCostFunctions();
@@ -107,6 +111,7 @@ private:
     bool differenceConstraints = false;
     bool reachabilityWithoutDeadlock = false;
     bool drift = false;
+    bool robust = false;
     pipeline::CostFunction infimumCost = nullptr;
     pipeline::CostFunction supremumCost = nullptr;
     pipeline::CostFunction pruningCost = nullptr;

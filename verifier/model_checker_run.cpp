@@ -76,7 +76,7 @@ void ModelChecker::run(AbstractJob* forJob)
     try {
         // Without a compiled system (an earlier compile failed) the property cannot be read
         // for its clock bounds: compile first, so that a faulty model is reported as such.
-        if (!system) setup(ExtrapolationInfo(), true, false);
+        if (!system) setup(ExtrapolationInfo(), true, false, false);
         ExtrapolationInfo info;
         makePropertyExpression(job)->accept(info);
         runJob(info, job);
@@ -121,7 +121,7 @@ void ModelChecker::runJob(const ExtrapolationInfo& info, AbstractJob* forJob)
 {
     const int type = forJob->getType();
     const bool withoutDeadlock = isReachabilityType(type) && !containsDeadlock(forJob->getProperty());
-    setup(info, withoutDeadlock, isDriftType(type));
+    setup(info, withoutDeadlock, isDriftType(type), isRobustType(type));
     compiledForNoRun = false;
     SSQLJob* query = forJob->getQuery();
     if (query != nullptr) query->link(compiler);

@@ -31,7 +31,7 @@ ModelChecker::ModelChecker(VELK::TimedAutomataSystem* model, const ModelCheckerO
     : model(model), options(options)
 {
     try {
-        setup(ExtrapolationInfo(), true, false);
+        setup(ExtrapolationInfo(), true, false, false);
     } catch (const CompileError& error) {
         model->addError(error.getPosition().first, error.getPosition().second, error.what());
     } catch (const CannotEvaluateExpression& error) {
@@ -54,7 +54,8 @@ void ModelChecker::reset()
     context.reset();
 }
 
-bool ModelChecker::canReuse(const ExtrapolationInfo& info, bool withoutDeadlock, bool withDrift)
+bool ModelChecker::canReuse(const ExtrapolationInfo& info, bool withoutDeadlock, bool withDrift,
+                            bool forRobust)
 {
     ExtrapolationInfo modelBounds;
     system->accept(modelBounds);
@@ -63,17 +64,30 @@ bool ModelChecker::canReuse(const ExtrapolationInfo& info, bool withoutDeadlock,
     return !differenceConstraints && info.compare(bounds) && infimumCost == nullptr &&
            supremumCost == nullptr && pruningCost == nullptr && traceMeasure == nullptr &&
            options.representation != bitStateRepresentation && options.reuse &&
-           withoutDeadlock == reachabilityWithoutDeadlock && withDrift == drift && !searchInterrupted;
+           withoutDeadlock == reachabilityWithoutDeadlock && withDrift == drift && forRobust == robust &&
+           !searchInterrupted;
 }
 
-void ModelChecker::setup(const ExtrapolationInfo& info, bool withoutDeadlock, bool withDrift)
+void ModelChecker::setup(const ExtrapolationInfo& info, bool withoutDeadlock, bool withDrift, bool forRobust)
 {
-    if (system && canReuse(info, withoutDeadlock, withDrift)) return;
+    if (system && canReuse(info, withoutDeadlock, withDrift, forRobust)) return;
+    const int compiledCriterion = searchCriterion();
+    robust = forRobust;
     // A compile no run has used yet (the one made at construction) is what a new compile would
     // give: the model is compiled once for the first query, not at upload and again. A
-    // simulation that met a stopped clock has marked the system, which a new compile would not.
-    if (!system || !compiledForNoRun || system->getStopWatchUsed()) compile();
+    // simulation that met a stopped clock has marked the system, which a new compile would not;
+    // a compile for another criterion has other internal variables.
+    if (!system || !compiledForNoRun || system->getStopWatchUsed() || compiledCriterion != searchCriterion())
+        compile();
     prepare(info, withoutDeadlock, withDrift);
+}
+
+int ModelChecker::searchCriterion() const
+{
+    // The robust search ends at its first goal and prunes no cost: the clock "#tau", which no
+    // transition resets, would only make its state space endless (E<>* P1.cs on Fischer 5 with
+    // the fastest trace ran for minutes; with some trace it ends in a fraction of a second).
+    return robust ? static_cast<int>(noCriterion) : options.traceCriterion;
 }
 
 void ModelChecker::compile()
@@ -102,14 +116,13 @@ void ModelChecker::prepare(const ExtrapolationInfo& info, bool withoutDeadlock, 
     // The bound of "#tau" goes into the map that the lower/upper extrapolation reads as the
     // lower-bound constants: with it only in the other map, the extrapolation dropped the lower
     // bounds of "#tau" that the fastest-trace cost reads, and the cost came out too small.
-    if (options.traceCriterion == fastestTrace)
+    if (searchCriterion() == fastestTrace)
         bounds.addUpperBound(static_cast<cindex_t>(hiddenClock()), infiniteCost);
 
     ExtrapolationInfo all(bounds);
     system->accept(all);
     differenceConstraints = all.hasDifferenceConstraints();
-    if (differenceConstraints &&
-        (options.traceCriterion == fastestTrace || options.traceCriterion == slowestTrace)) {
+    if (differenceConstraints && (searchCriterion() == fastestTrace || searchCriterion() == slowestTrace)) {
         throw SystemException("Cannot find slowest or fastest trace for models with difference constraints.");
     }
 
@@ -158,14 +171,18 @@ void ModelChecker::checkSearchOrder()
     default:
         break;
     }
+    // The optimal trace keeps the cheapest goal by a cost function, which only a criterion
+    // gives: an optimal trace without one called a null cost function.
+    if (options.traceKind == optimalTrace && options.traceCriterion == noCriterion)
+        throw SystemException("Cannot find an optimal trace without an optimality criterion.");
 }
 
 void ModelChecker::addInternalVariables()
 {
-    if (options.traceCriterion == fastestTrace) {
+    if (searchCriterion() == fastestTrace) {
         context->setHiddenClock(static_cast<int>(system->dimension()));
         system->addClock("#tau");
-    } else if (options.traceCriterion == shortestTrace) {
+    } else if (searchCriterion() == shortestTrace) {
         system->addDepthCounter();
     }
 }
@@ -173,9 +190,9 @@ void ModelChecker::addInternalVariables()
 void ModelChecker::installCostFunctions()
 {
     infimumCost = supremumCost = pruningCost = traceMeasure = nullptr;
-    if (options.traceCriterion == fastestTrace) {
+    if (searchCriterion() == fastestTrace) {
         infimumCost = pruningCost = timeCost;
-    } else if (options.traceCriterion == shortestTrace) {
+    } else if (searchCriterion() == shortestTrace) {
         infimumCost = supremumCost = pruningCost = traceMeasure = depthCost;
     }
     context->setTraceMeasure(traceMeasure != nullptr ? depthTraceMeasure : nullptr);

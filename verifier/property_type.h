@@ -36,4 +36,10 @@ inline bool isDriftType(int type)
     return type == driftInvariantProperty || type == driftReachabilityProperty;
 }
 
+/// Whether type is decided by the robust search.
+inline bool isRobustType(int type)
+{
+    return type == robustInvariantProperty || type == robustReachabilityProperty;
+}
+
 #endif

@@ -16,6 +16,7 @@
 #include "verifier/abstract_job.h"
 #include "verifier/component_names.h"
 #include "verifier/filter_configuration.h"
+#include "verifier/job_progress_filter.h"
 #include "verifier/path_stack.h"
 #include "verifier/result_sinks.h"
 #include "verifier/trace_path.h"
@@ -134,6 +135,7 @@ RobustReachabilityChecker::RobustReachabilityChecker(FilterConfiguration& config
     robustStack = members.adopt(new RobustDFSStack(passed, enlarged, configuration));
     fanOut = members.adopt(new pipeline::While<Successor>());
     duplicator = members.adopt(new StateDuplicator());
+    ticker = members.adopt(new JobTickSink());
 }
 
 void RobustReachabilityChecker::setProperty(const char* key, void* value)
@@ -152,6 +154,8 @@ void RobustReachabilityChecker::init()
     pipeline::connectChain<Successor>(successorFilter, {tracing ? traceStoreFilter : nullptr, delayFilter,
                                                         extrapolationFilter, passed, robustStack})
         ->connect(fanOut);
+    // Each state pushed on the path is explored: the job counts it and may end the search.
+    fanOut->connect(ticker);
     fanOut->connect(toState);
     fanOut->connect(duplicator);
     toState->connect(transitionFilter);

@@ -18,6 +18,7 @@
 
 class AbstractJob;
 class FilterConfiguration;
+class JobTickSink;
 class TraceStore;
 class SymbolicState;
 namespace storage {
@@ -119,6 +120,7 @@ private:
     RobustDFSStack* robustStack = nullptr;
     pipeline::While<Successor>* fanOut = nullptr;
     StateDuplicator* duplicator = nullptr;
+    JobTickSink* ticker = nullptr;
     bool stop = false;
     bool tracing = false;
 };

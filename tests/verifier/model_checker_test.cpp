@@ -330,6 +330,26 @@ TEST(ModelCheckerReuse, SecondQueryIsAnsweredFromTheStoredStates)
     EXPECT_EQ(session.checker->getSystem().get(), compiled.get());
 }
 
+// A robust query is set up without the fastest trace's clock "#tau"; the reachability queries
+// around it must still be set up with it, reuse or not.
+TEST(ModelCheckerReuse, RobustQueryBetweenFastestQueriesLeavesThemFastest)
+{
+    ModelCheckerOptions options = reuseOptions(true);
+    options.traceKind = 2;
+    options.traceCriterion = 1;
+    Session session("shortest_fastest.txt", options);
+    for (const char* query : {"E<> P.G", "E<>* P.G", "E<> P.G"}) {
+        SCOPED_TRACE(query);
+        Counted<RecordingJob> job = session.run(query);
+        EXPECT_EQ(statusLetter(job->status), 'T');
+        ASSERT_TRUE(job->path);
+        if (query[3] != '*') {
+            EXPECT_EQ(job->path->size(), 3);
+            EXPECT_EQ(replayedTime(session, job.get()), 3);
+        }
+    }
+}
+
 TEST(ModelCheckerReuse, WithoutTheOptionEveryQueryCompilesAndSearches)
 {
     Session session("mutex_holds.txt", reuseOptions(false));
@@ -374,6 +394,73 @@ TEST(ModelCheckerReuse, FailedSearchLeavesNoStatesToReuse)
 }
 
 // ---------------------------------------------------------------------------------------------
+// Every checker reports its explored states to the job, which may end the search (the server's
+// job does when its client has gone).
+
+/// A recording job whose tick at cancelAt throws, as the server's job does on a closed output.
+class CancellingJob : public RecordingJob
+{
+public:
+    CancellingJob(const RecordingJob& like, long cancelAt)
+        : RecordingJob(like.type, like.property), cancelAt(cancelAt)
+    {}
+    void tick() override
+    {
+        RecordingJob::tick();
+        if (explored == cancelAt) throw std::runtime_error("cancelled");
+    }
+
+private:
+    long cancelAt;
+};
+
+struct LoopOrRobustQuery
+{
+    const char* name;
+    const char* query;
+    char letter;
+};
+
+/// Shown by name when gtest prints a parameter.
+void PrintTo(const LoopOrRobustQuery& row, std::ostream* out) { *out << row.name; }
+
+// On mutex_holds.txt.
+const LoopOrRobustQuery loopAndRobustQueries[] = {
+    {"AlwaysPath", "E[] not P1.cs", 'T'},         {"Eventually", "A<> P1.cs", 'F'},
+    {"LeadsTo", "P1.req --> P1.cs", 'F'},          {"RobustInvariant", "A[]* id <= 2", 'T'},
+    {"RobustReachability", "E<>* P1.cs", 'T'},
+};
+
+class ExploredStates : public ::testing::TestWithParam<LoopOrRobustQuery>
+{
+protected:
+    ModelCheckerOptions progressOptions()
+    {
+        ModelCheckerOptions options = exactOptions();
+        options.progress = true;
+        return options;
+    }
+};
+
+// The cancelling job throws at the last state the full search explored, deep in the search.
+TEST_P(ExploredStates, TickTheJobWhichMayEndTheSearch)
+{
+    const LoopOrRobustQuery& row = GetParam();
+    Session session("mutex_holds.txt", progressOptions());
+    Counted<RecordingJob> full = session.run(row.query);
+    EXPECT_EQ(statusLetter(full->status), row.letter);
+    ASSERT_GT(full->explored, 0);
+
+    Counted<CancellingJob> cancelling(new CancellingJob(*session.job(row.query), full->explored));
+    EXPECT_THROW(session.checker->run(cancelling.get()), std::runtime_error);
+    EXPECT_EQ(cancelling->status, jobError);
+    EXPECT_EQ(statusLetter(session.run(row.query)->status), row.letter) << "after the cancelled search";
+}
+
+INSTANTIATE_TEST_SUITE_P(Checkers, ExploredStates, ::testing::ValuesIn(loopAndRobustQueries),
+                         [](const ::testing::TestParamInfo<LoopOrRobustQuery>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------------------------
 // Refused queries and failing searches.
 
 struct ConstructionRefusal
@@ -396,6 +483,8 @@ const ConstructionRefusal constructionRefusals[] = {
      "Cannot use search order based on an optimality criterion without an optimality criterion."},
     {"CheapestSuccessorFirstWithoutCriterion", "mutex_holds.txt", 4, 1, 0,
      "Cannot use search order based on an optimality criterion without an optimality criterion."},
+    {"OptimalTraceWithoutCriterion", "mutex_holds.txt", 0, 2, 0,
+     "Cannot find an optimal trace without an optimality criterion."},
 };
 
 class RefusedOptions : public ::testing::TestWithParam<ConstructionRefusal>
