@@ -13,7 +13,6 @@
 #include <climits>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace VELK {
@@ -104,6 +103,37 @@ std::string oneLine(const char* message)
         line.pop_back();
     }
     return line;
+}
+
+// The whole content of the named file; false when it cannot be read or is longer than a
+// document can be.
+bool readFile(const char* fileName, std::string& text)
+{
+    constexpr std::streamoff longest = INT_MAX;
+    std::ifstream file(fileName, std::ios::binary);
+    if (!file.is_open()) {
+        return false;
+    }
+    // Room made once where the size is known (not for a pipe, whose seek fails and reads
+    // nothing; a directory reports a size beyond any document).
+    if (file.seekg(0, std::ios::end)) {
+        const std::streamoff size = file.tellg();
+        if (size > longest) {
+            return false;
+        }
+        text.reserve(static_cast<size_t>(std::max<std::streamoff>(size, 0)));
+        file.seekg(0, std::ios::beg);
+    }
+    file.clear();
+    // Appended in chunks: a string stream took 28 s to take in 170 MB.
+    std::array<char, 65536> chunk;
+    while (file.read(chunk.data(), chunk.size()) || file.gcount() > 0) {
+        text.append(chunk.data(), static_cast<size_t>(file.gcount()));
+        if (static_cast<std::streamoff>(text.size()) > longest) {
+            return false;
+        }
+    }
+    return file.eof() && !file.bad();
 }
 
 int readDocument(std::string_view xml, int options, ParserBuilder* builder, bool newSyntax)
@@ -610,20 +640,12 @@ int parseXMLModelBuffer(const char* xml, size_t length, ParserBuilder* builder, 
 
 int parseXMLModelFile(const char* fileName, ParserBuilder* builder, bool newSyntax)
 {
-    if (fileName == nullptr) {
-        return -1;
-    }
     // Read into memory, so that the text is scanned before the library builds anything.
-    std::ifstream file(fileName, std::ios::binary);
-    if (!file) {
+    std::string text;
+    if (fileName == nullptr || !readFile(fileName, text)) {
         return -1;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad()) {
-        return -1;
-    }
-    return readDocument(text.str(), fileOptions, builder, newSyntax);
+    return readDocument(text, fileOptions, builder, newSyntax);
 }
 
 }  // namespace VELK

@@ -145,6 +145,7 @@ TEST(XmlReader, NoReaderMeansMinusOneAndNoCallback)
     LoggingBuilder builder;
     EXPECT_EQ(VELK::parseXMLModelBuffer(nullptr, &builder, true), -1);
     EXPECT_EQ(VELK::parseXMLModelFile("/nonexistent/model.xml", &builder, true), -1);
+    EXPECT_EQ(VELK::parseXMLModelFile(::testing::TempDir().c_str(), &builder, true), -1);  // a directory
     EXPECT_TRUE(builder.calls.empty());
     EXPECT_TRUE(builder.positions.empty());
 }
