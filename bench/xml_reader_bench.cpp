@@ -77,7 +77,6 @@ void BM_RefuseCrowdedElement(benchmark::State& state)
         VELK::SystemBuilder builder(&system);
         benchmark::DoNotOptimize(VELK::parseXMLModelBuffer(xml.c_str(), &builder, true));
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(xml.size()));
 }
 
 }  // namespace
