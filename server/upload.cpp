@@ -43,7 +43,7 @@ void Server::installModel(int protocolVersion)
 
     auto uploaded = std::make_unique<VELK::TimedAutomataSystem>();
     try {
-        if (VELK::parseXMLSystem(text.c_str(), uploaded.get(), !oldSyntax) != 0)
+        if (VELK::parseXMLSystem(text.data(), text.size(), uploaded.get(), !oldSyntax) != 0)
             throw ProtocolError("The model is not an XML document");
     } catch (const std::runtime_error& error) {
         // Structural faults of the document (a "<foo>" where "<nta>" belongs) are faults of the

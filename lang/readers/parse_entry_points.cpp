@@ -7,6 +7,7 @@
 #include "lang/readers/system_builder.h"
 #include "lang/readers/xml_reader.h"
 
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -64,7 +65,14 @@ bool readTextSystem(Source source, TimedAutomataSystem* system, bool newSyntax, 
 
 int parseXMLSystem(const char* xml, TimedAutomataSystem* system, bool newSyntax)
 {
-    return readXMLSystem(xml, system, newSyntax, parseXMLModelBuffer);
+    return xml == nullptr ? -1 : parseXMLSystem(xml, std::strlen(xml), system, newSyntax);
+}
+
+int parseXMLSystem(const char* xml, size_t length, TimedAutomataSystem* system, bool newSyntax)
+{
+    return readXMLSystem(xml, system, newSyntax, [length](const char* text, ParserBuilder* builder, bool syntax) {
+        return parseXMLModelBuffer(text, length, builder, syntax);
+    });
 }
 
 int parseXMLSystemFile(const char* fileName, TimedAutomataSystem* system, bool newSyntax)

@@ -10,6 +10,7 @@
 #include "lang/core/expression.h"
 #include "lang/core/system.h"
 
+#include <cstddef>
 #include <cstdio>
 
 namespace VELK {
@@ -19,6 +20,9 @@ namespace VELK {
 /// made for the document (the system then holds no model at all), else 0. Structural faults
 /// of the document are thrown as std::runtime_error after the builder is released.
 int parseXMLSystem(const char* xml, TimedAutomataSystem* system, bool newSyntax);
+
+/// The same for the length bytes at xml, which may hold NUL bytes (a fault of the document).
+int parseXMLSystem(const char* xml, size_t length, TimedAutomataSystem* system, bool newSyntax);
 
 /// The same for the XML model in the named file; -1 when no XML reader could be made for it.
 int parseXMLSystemFile(const char* fileName, TimedAutomataSystem* system, bool newSyntax);

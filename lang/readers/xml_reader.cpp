@@ -5,13 +5,16 @@
 #include "lang/readers/parser_builder.h"
 #include "lang/readers/source_position.h"
 #include "lang/readers/syntax_mask.h"
+#include "lang/readers/xml_tag_scan.h"
 
 #include <libxml/xmlreader.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
+#include <string_view>
 
 namespace VELK {
 
@@ -77,15 +80,91 @@ int transitionLabelPart(const std::string& kind)
     return -1;
 }
 
-int readDocument(xmlTextReaderPtr libxmlReader, ParserBuilder* builder, bool newSyntax)
+// Reports message as an error at the point of the document, under the empty path that names
+// the document itself.
+void reportDocumentError(ParserBuilder* builder, TextPoint point, const std::string& message)
 {
-    if (libxmlReader == nullptr) {
+    newPath(builder, "");
+    if (point.line > 1) {
+        newLine(builder, point.line - 1);
+    }
+    if (point.column > 1) {
+        stepPosition(builder, point.column - 1);
+    }
+    stepPosition(builder, 1);
+    builder->handleErrorf("%s", message.c_str());
+}
+
+// The library's message on one line: it ends with a line break and may hold more than one line.
+std::string oneLine(const char* message)
+{
+    std::string line = message == nullptr ? "" : message;
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    while (!line.empty() && isBlank(line.back())) {
+        line.pop_back();
+    }
+    return line;
+}
+
+// The whole content of the named file; false when it cannot be read or is longer than a
+// document can be.
+bool readFile(const char* fileName, std::string& text)
+{
+    constexpr std::streamoff longest = INT_MAX;
+    std::ifstream file(fileName, std::ios::binary);
+    if (!file.is_open()) {
+        return false;
+    }
+    // Room made once where the size is known (not for a pipe, whose seek fails and reads
+    // nothing; a directory reports a size beyond any document).
+    if (file.seekg(0, std::ios::end)) {
+        const std::streamoff size = file.tellg();
+        if (size > longest) {
+            return false;
+        }
+        text.reserve(static_cast<size_t>(std::max<std::streamoff>(size, 0)));
+        file.seekg(0, std::ios::beg);
+    }
+    file.clear();
+    // Appended in chunks: a string stream took 28 s to take in 170 MB.
+    std::array<char, 65536> chunk;
+    while (file.read(chunk.data(), chunk.size()) || file.gcount() > 0) {
+        text.append(chunk.data(), static_cast<size_t>(file.gcount()));
+        if (static_cast<std::streamoff>(text.size()) > longest) {
+            return false;
+        }
+    }
+    return file.eof() && !file.bad();
+}
+
+int readDocument(std::string_view xml, int options, ParserBuilder* builder, bool newSyntax)
+{
+    if (xml.size() > static_cast<size_t>(INT_MAX)) {
         return -1;
     }
     resetPositions();
     continuePositionsAfterModelOf(builder);
-    XMLReader reader(libxmlReader, builder, newSyntax);
-    reader.parse();
+    // The library reports an empty text as extra content at its end; it ends before the root.
+    if (xml.empty()) {
+        throw std::runtime_error("Unexpected end of XML document");
+    }
+    const size_t crowded = findTagWithMoreAttributes(xml, XMLReader::maxAttributes);
+    if (crowded != std::string_view::npos) {
+        reportDocumentError(builder, textPoint(xml, crowded),
+                            "Too many attributes in one element: at most " +
+                                std::to_string(XMLReader::maxAttributes) + " are supported");
+        return 0;
+    }
+    xmlTextReaderPtr libxmlReader = xmlReaderForMemory(xml.data(), static_cast<int>(xml.size()), "", "", options);
+    if (libxmlReader == nullptr) {
+        return -1;
+    }
+    try {
+        XMLReader reader(libxmlReader, builder, newSyntax);
+        reader.parse();
+    } catch (const XMLReader::StopReading&) {
+        // The reason is reported in the model.
+    }
     return 0;
 }
 
@@ -96,12 +175,38 @@ void XMLReader::ReaderDeleter::operator()(_xmlTextReader* reader) const { xmlFre
 XMLReader::XMLReader(_xmlTextReader* reader, ParserBuilder* builder, bool newSyntax)
     : reader(reader), levels(1), builder(builder), newSyntax(newSyntax)
 {
+    // Also keeps the library from writing its errors to standard error.
+    xmlTextReaderSetStructuredErrorHandler(reader, noteLibraryError, this);
     read();
 }
 
 XMLReader::~XMLReader() = default;
 
 // Moving through the document.
+
+void XMLReader::noteLibraryError(void* self, _xmlError* error)
+{
+    LibraryError& noted = static_cast<XMLReader*>(self)->libraryError;
+    if (error == nullptr || error->level < XML_ERR_ERROR || error->level <= noted.level) {
+        return;
+    }
+    // Called from the library's C code: nothing may be thrown through it.
+    try {
+        noted.message = oneLine(error->message);
+        noted.level = error->level;
+        noted.line = error->line;
+        noted.column = error->int2;
+    } catch (...) {
+        noted.level = 0;
+    }
+}
+
+void XMLReader::stopAtLibraryError() const
+{
+    reportDocumentError(builder, TextPoint{std::max(libraryError.line, 1), std::max(libraryError.column, 1)},
+                        libraryError.message);
+    throw StopReading();
+}
 
 XMLReader::Tag XMLReader::currentTag() const
 {
@@ -128,7 +233,11 @@ void XMLReader::read()
             throw std::runtime_error("Invalid nesting in XML document");
         }
     }
-    if (xmlTextReaderRead(r) != 1) {
+    const int advanced = xmlTextReaderRead(r);
+    if (advanced == -1 && libraryError.level != 0) {
+        stopAtLibraryError();
+    }
+    if (advanced != 1) {
         throw std::runtime_error("Unexpected end of XML document");
     }
     if (xmlTextReaderNodeType(r) == XML_READER_TYPE_DOCUMENT_TYPE) {
@@ -382,6 +491,13 @@ void XMLReader::readInitialLocation()
 void XMLReader::readLocation()
 {
     const std::string path = getXPath(LOCATION);
+    // Every location counts towards the system's limit, whether its template is used or not:
+    // a document of 2.4 million locations otherwise took 35 s and 2.1 GB to be refused.
+    if (++locationsRead > maxLocations) {
+        markPosition(path, 1);
+        builder->handleErrorf("%s", "Cannot handle systems with more than 65535 locations");
+        throw StopReading();
+    }
     std::string id;
     const bool hasId = attribute("id", id);
     try {
@@ -512,20 +628,25 @@ int parseXMLModelBuffer(const char* xml, ParserBuilder* builder, bool newSyntax)
     if (xml == nullptr) {
         return -1;
     }
-    const size_t length = std::strlen(xml);
-    if (length > static_cast<size_t>(INT_MAX)) {
+    return parseXMLModelBuffer(xml, std::strlen(xml), builder, newSyntax);
+}
+
+int parseXMLModelBuffer(const char* xml, size_t length, ParserBuilder* builder, bool newSyntax)
+{
+    if (xml == nullptr) {
         return -1;
     }
-    return readDocument(xmlReaderForMemory(xml, static_cast<int>(length), "", "", memoryOptions), builder,
-                        newSyntax);
+    return readDocument(std::string_view(xml, length), memoryOptions, builder, newSyntax);
 }
 
 int parseXMLModelFile(const char* fileName, ParserBuilder* builder, bool newSyntax)
 {
-    if (fileName == nullptr) {
+    // Read into memory, so that the text is scanned before the library builds anything.
+    std::string text;
+    if (fileName == nullptr || !readFile(fileName, text)) {
         return -1;
     }
-    return readDocument(xmlReaderForFile(fileName, "", fileOptions), builder, newSyntax);
+    return readDocument(text, fileOptions, builder, newSyntax);
 }
 
 }  // namespace VELK

@@ -4,12 +4,14 @@
 #include "lang/readers/parser.h"
 
 #include <array>
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 struct _xmlTextReader;
+struct _xmlError;
 
 namespace VELK {
 
@@ -34,6 +36,17 @@ public:
 
     /// Reads the whole document into the builder and calls done on it at the end.
     void parse();
+
+    /// Elements with more attributes are refused before the XML library builds them: its cost
+    /// grows with the square of an element's attributes. The format uses a handful (ids,
+    /// references, label kinds, controllability and the layout), so this leaves a wide margin.
+    static constexpr size_t maxAttributes = 64;
+    /// The most locations a system can have; reading stops at the first location past it.
+    static constexpr int maxLocations = 65535;
+
+    /// Thrown, after the error was reported to the builder, to end a read that cannot go on.
+    struct StopReading
+    {};
 
 private:
     /// The element names the reader knows, numbered as in the levels.
@@ -71,6 +84,15 @@ private:
         void operator()(_xmlTextReader* reader) const;
     };
 
+    /// The gravest error the XML library reported so far (the first of its level).
+    struct LibraryError
+    {
+        int level = 0;  ///< 0 while none was reported
+        int line = 0;
+        int column = 0;
+        std::string message;
+    };
+
     /// One open depth of the document: the element open there and how many elements of each
     /// tag it has met so far, so that a path step's count costs nothing to find.
     struct Level
@@ -84,7 +106,12 @@ private:
     std::vector<Level> levels;                         // per open depth, outermost first
     ParserBuilder* builder;
     bool newSyntax;
+    LibraryError libraryError;
+    int locationsRead = 0;
 
+    static void noteLibraryError(void* self, _xmlError* error);
+    /// Reports why the XML library stopped, when it said so, and throws StopReading.
+    [[noreturn]] void stopAtLibraryError() const;
     void read();
     /// Throws when the document type the reader stands on declares entities.
     void refuseEntityDeclarations() const;
@@ -114,8 +141,13 @@ private:
 
 /// Reads the zero-terminated XML document in memory into the builder. Answers -1 when libxml2
 /// gives no reader for it (or xml is null), else 0; structural faults are thrown as
-/// std::runtime_error, and builder exceptions other than TypeException pass through.
+/// std::runtime_error, and builder exceptions other than TypeException pass through. Faults of
+/// the XML itself (the library's reason, an element with too many attributes) and a document
+/// with too many locations are reported as errors at their place and end the read.
 int parseXMLModelBuffer(const char* xml, ParserBuilder* builder, bool newSyntax);
+
+/// The same for the length bytes at xml, which may hold NUL bytes (the library reports them).
+int parseXMLModelBuffer(const char* xml, size_t length, ParserBuilder* builder, bool newSyntax);
 
 /// The same for the XML document in the named file, dropping blank text nodes.
 int parseXMLModelFile(const char* fileName, ParserBuilder* builder, bool newSyntax);

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -58,7 +60,7 @@ protected:
     int read(const std::string& xml)
     {
         VELK::SystemBuilder builder(&system);
-        return VELK::parseXMLModelBuffer(xml.c_str(), &builder, true);
+        return VELK::parseXMLModelBuffer(xml.data(), xml.size(), &builder, true);
     }
 
     bool declaresGlobal(const std::string& name) { return system.getGlobals().frame.getIndexOf(name) != -1; }
@@ -143,6 +145,7 @@ TEST(XmlReader, NoReaderMeansMinusOneAndNoCallback)
     LoggingBuilder builder;
     EXPECT_EQ(VELK::parseXMLModelBuffer(nullptr, &builder, true), -1);
     EXPECT_EQ(VELK::parseXMLModelFile("/nonexistent/model.xml", &builder, true), -1);
+    EXPECT_EQ(VELK::parseXMLModelFile(::testing::TempDir().c_str(), &builder, true), -1);  // a directory
     EXPECT_TRUE(builder.calls.empty());
     EXPECT_TRUE(builder.positions.empty());
 }
@@ -188,7 +191,6 @@ INSTANTIATE_TEST_SUITE_P(
         StructureCase{"MissingInitOfLastTemplate",
                       "<nta><template><name>T</name><location id='a'/></template></nta>",
                       "Unexpected end of XML document"},
-        StructureCase{"Malformed", "<nta><declaration>int x;</nta>", "Unexpected end of XML document"},
         StructureCase{"MissingSource",
                       withTemplate(std::string(locationA) +
                                    "<init ref='a'/><transition><target ref='a'/></transition>"),
@@ -208,6 +210,103 @@ INSTANTIATE_TEST_SUITE_P(
         StructureCase{"UnknownInitId", withTemplate(std::string(locationA) + "<init ref='z'/>"),
                       "Missing reference"}),
     [](const ::testing::TestParamInfo<StructureCase>& info) { return info.param.name; });
+
+// A document with the given number of locations in each of its templates; every template is
+// instantiated.
+std::string withLocations(const std::vector<int>& perTemplate)
+{
+    std::string xml = "<nta>";
+    std::string system = "system";
+    int id = 0;
+    for (size_t t = 0; t < perTemplate.size(); ++t) {
+        const std::string name = "T" + std::to_string(t);
+        xml += "<template><name>" + name + "</name>";
+        const int first = id;
+        for (int k = 0; k < perTemplate[t]; ++k) {
+            xml += "<location id='i" + std::to_string(id++) + "'/>";
+        }
+        xml += "<init ref='i" + std::to_string(first) + "'/></template>";
+        system += (t == 0 ? " " : ", ") + name;
+    }
+    return xml + "<system>" + system + ";</system></nta>";
+}
+
+struct DocumentFaultCase
+{
+    const char* name;
+    std::string xml;
+    const char* diagnostic;  // as modelfiles::describe writes it, columns from 0
+};
+
+void PrintTo(const DocumentFaultCase& row, std::ostream* out) { *out << row.name; }
+
+class DocumentFaults : public ::testing::TestWithParam<DocumentFaultCase>
+{};
+
+// The faults of the XML itself were all thrown as "Unexpected end of XML document", the reason
+// only on standard error. Now each is the one error of the model, at the document's line and
+// column (the empty path names the document) or at the element that passes a limit.
+TEST_P(DocumentFaults, AreTheOneErrorOfTheModelAtTheirPlace)
+{
+    VELK::TimedAutomataSystem system;
+    VELK::SystemBuilder builder(&system);
+    const std::string& xml = GetParam().xml;
+    ASSERT_EQ(VELK::parseXMLModelBuffer(xml.data(), xml.size(), &builder, true), 0);
+    EXPECT_EQ(modelfiles::describe(system.getErrors()), std::vector<std::string>{GetParam().diagnostic});
+}
+
+// A model whose one location, on the second line, has count attributes.
+std::string withAttributes(int count)
+{
+    std::string location = "<location id='a'";
+    for (int k = 1; k < count; ++k) {
+        location += " a" + std::to_string(k) + "='1'";
+    }
+    return "<nta>\n<template><name>T</name>" + location + "/><init ref='a'/></template><system>system T;</system></nta>";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    XmlReader, DocumentFaults,
+    ::testing::Values(
+        DocumentFaultCase{"MismatchedEndTag", "<nta><declaration>int x;</nta>",
+                          "Opening and ending tag mismatch: declaration line 1 and nta @  1:30"},
+        DocumentFaultCase{"InvalidUtf8", "<nta>\n<declaration>int \xff x;</declaration></nta>",
+                          "Input is not proper UTF-8, indicate encoding ! Bytes: 0xFF 0x20 0x78 0x3B @  2:17"},
+        DocumentFaultCase{"NulByte", std::string("<nta>\n<declaration>int \0 x;</declaration></nta>", 45),
+                          "Char 0x0 out of allowed range @  2:17"},
+        DocumentFaultCase{"CharacterReferenceOutOfRange", "<nta>\n  <declaration>&#1114112;</declaration></nta>",
+                          "xmlParseCharRef: character reference out of bounds @  2:25"},
+        DocumentFaultCase{"HugeTextNode", "<nta><declaration>" + std::string(10000001, 'a') + "</declaration></nta>",
+                          "xmlSAX2Characters: huge text node @  1:10000019"},
+        DocumentFaultCase{"TooManyAttributes", withAttributes(65),
+                          "Too many attributes in one element: at most 64 are supported @  2:24"},
+        DocumentFaultCase{"TooManyLocationsInOneTemplate", withLocations({65536}),
+                          "Cannot handle systems with more than 65535 locations @ "
+                          "/nta/template[1]/location[65536] 1:0"},
+        DocumentFaultCase{"TooManyLocationsInAllTemplates", withLocations({65535, 1}),
+                          "Cannot handle systems with more than 65535 locations @ "
+                          "/nta/template[2]/location[1] 1:0"}),
+    [](const ::testing::TestParamInfo<DocumentFaultCase>& info) { return info.param.name; });
+
+TEST(XmlReader, ElementsAndLocationsAtTheLimitsAreRead)
+{
+    for (const std::string& xml : {withAttributes(64), withLocations({65534, 1})}) {
+        VELK::TimedAutomataSystem system;
+        VELK::SystemBuilder builder(&system);
+        ASSERT_EQ(VELK::parseXMLModelBuffer(xml.c_str(), &builder, true), 0);
+        EXPECT_EQ(modelfiles::describe(system.getErrors()), std::vector<std::string>{});
+    }
+}
+
+TEST(XmlReader, FileEntryRefusesACrowdedElementToo)
+{
+    const std::string path = ::testing::TempDir() + "crowded.xml";
+    std::ofstream(path) << withAttributes(65);
+    LoggingBuilder builder;
+    ASSERT_EQ(VELK::parseXMLModelFile(path.c_str(), &builder, true), 0);
+    EXPECT_EQ(builder.errorTexts(), "Too many attributes in one element: at most 64 are supported");
+    EXPECT_TRUE(builder.calls.empty());
+}
 
 TEST(XmlReader, ImportsEndTheDocumentWithMissingSystemTag)
 {
@@ -486,7 +585,8 @@ TEST_F(XmlSystem, ParameterEntityIsNotLoaded)
                             "<system>system;</system></nta>";
     // Without the external declarations the reference is undefined, so the document is
     // malformed.
-    EXPECT_THROW(read(xml), std::runtime_error);
+    EXPECT_EQ(read(xml), 0);
+    EXPECT_EQ(modelfiles::messages(system.getErrors()), std::vector<std::string>{"Entity 'inner' not defined"});
     EXPECT_FALSE(declaresGlobal("leaked"));
 }
 

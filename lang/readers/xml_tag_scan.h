@@ -1,0 +1,31 @@
+#ifndef QUORVA_LANG_READERS_XML_TAG_SCAN_H
+#define QUORVA_LANG_READERS_XML_TAG_SCAN_H
+
+// A scan of an XML document's raw text for the tags that would be too costly to hand to the
+// XML library, made before the library sees the text.
+
+#include <cstddef>
+#include <string_view>
+
+namespace VELK {
+
+/// A place in a text: line and column, both counting from 1; columns count characters (UTF-8
+/// continuation bytes do not start one).
+struct TextPoint
+{
+    int line = 1;
+    int column = 1;
+};
+
+/// The offset of the "<" of the first tag in xml that holds more than limit attributes (every
+/// quoted value inside a tag counts), or std::string_view::npos when there is none. Comments,
+/// CDATA sections, processing instructions and declarations (with an internal subset) are
+/// passed over. Linear in the length of xml.
+size_t findTagWithMoreAttributes(std::string_view xml, size_t limit);
+
+/// The line and column of the character at offset in text (offset at most text's length).
+TextPoint textPoint(std::string_view text, size_t offset);
+
+}  // namespace VELK
+
+#endif
