@@ -154,7 +154,7 @@ void RobustReachabilityChecker::init()
         ->connect(fanOut);
     fanOut->connect(toState);
     fanOut->connect(duplicator);
-    toState->connect(transitionFilter);
+    toState->connect(lendingTo(transitionFilter, [this](SymbolicState* s) { robustStack->forget(s); }));
     transitionFilter->connect(pending);
     if (queryFilter != nullptr) {
         duplicator->connect(queryFilter);
