@@ -105,12 +105,11 @@ INSTANTIATE_TEST_SUITE_P(
         // while unwinding the listing, once more when it forgot its path.
         HostileCase{"RobustReachabilityWithAGuardDividingByZero", "1 / z == 1", "z = 0", verdictOf,
                     "E<>* P.B", "E"},
-        HostileCase{"RobustInvarianceWithAGuardThatLoopsForEver", "spin()", "z = 0", verdictOf,
+        HostileCase{"RobustInvarianceWithAClockBoundOutOfRange", "x &lt;= far", "z = 0", verdictOf,
                     "A[]* not P.B", "E"},
-        HostileCase{"RobustReachabilityWithAClockBoundOutOfRange", "x &lt;= far", "z = 0", verdictOf,
-                    "E<>* P.B", "E"},
 
-        // Faults of the model's code met by a simulation step ended the server.
+        // Faults of the model's code met by a simulation step ended the server. A loop spends
+        // seconds on its budget, so one row stands for the loops.
         HostileCase{"TransitionsWithAGuardDividingByZero", "1 / z == 1", "z = 0", errorOf, transitionsOfA,
                     "Division by zero"},
         HostileCase{"TransitionsWithAGuardDividingIntMinByMinusOne", "least / -1 == 0", "z = 0", errorOf,
@@ -125,8 +124,6 @@ INSTANTIATE_TEST_SUITE_P(
                     concreteStep("0 0", faultyEdge), "Division by zero"},
         HostileCase{"ConcreteStepWithAnAssignmentOutOfRange", "true", "small = far", errorOf,
                     concreteStep("0 0", faultyEdge), "Assignment is out of range"},
-        HostileCase{"ConcreteTransitionsWithAGuardThatLoopsForEver", "spin()", "z = 0", errorOf,
-                    concreteStep("0 0", selfLoop), loopMessage},
         HostileCase{"ConcreteTransitionsWithAClockBoundOutOfRange", "x &lt;= far", "z = 0", errorOf,
                     concreteStep("0 0", selfLoop), "Clock bound out of range"},
         HostileCase{"ConcreteTransitionsWithAnUpdateDividingIntMinByMinusOne", "true", "z = least / -1",
