@@ -52,7 +52,7 @@ std::string errorOf(ServerClient& client, const std::string& command)
     return message;
 }
 
-/// The symbolic initial state of faulty_edge.xml as a client sends it.
+/// "getTransitions" on a state of faulty_edge.xml in A with its initial values, as a client sends it.
 const std::string transitionsOfA = "getTransitions\n0 \n.\n0\n1 0\n.\n.\n0 0 -2147483648 1500000000 \n.\n";
 
 /// A concrete step from A with the values of faulty_edge.xml, the clock values clocks (the
