@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -14,6 +15,7 @@
 #include "pipeline/filter.h"
 #include "pipeline/property_keys.h"
 #include "pipeline/successor.h"
+#include "runtime/clock_expression.h"
 #include "runtime/concrete_state.h"
 #include "runtime/delay_window.h"
 #include "runtime/edge.h"
@@ -31,6 +33,18 @@
 namespace {
 const char* const inconsistent = "State inconsistent with current system";
 
+/// Characters of the widest finite double in fixed notation with six decimals: a sign, the
+/// integer digits, the point and the decimals.
+constexpr size_t widestFixed = 1 + (std::numeric_limits<double>::max_exponent10 + 1) + 1 + 6;
+
+/// Writes value in fixed notation with six decimals and a blank, then flag and a blank.
+void writeFixed(std::ostream& out, double value, bool flag)
+{
+    char text[widestFixed + sizeof " 1 "];
+    std::snprintf(text, sizeof text, "%.6f %d ", value, flag ? 1 : 0);
+    out << text;
+}
+
 void writeBound(std::ostream& out, double value, bool strict)
 {
     if (value == -DBL_MAX) {
@@ -38,9 +52,7 @@ void writeBound(std::ostream& out, double value, bool strict)
     } else if (value == DBL_MAX) {
         out << "inf 1 ";
     } else {
-        char text[64];
-        std::snprintf(text, sizeof text, "%.6f %d ", value, strict ? 1 : 0);
-        out << text;
+        writeFixed(out, value, strict);
     }
 }
 
@@ -64,11 +76,9 @@ void writeConcreteState(std::ostream& out, System& system, ConcreteState& state)
     out << "0 0 ";
     std::vector<uint32_t> stopped((system.dimension() + 31) / 32, 0u);
     const bool someStopped = system.getStoppedClocks(&state, stopped.data());
-    char text[64];
     for (cindex_t c = 1; c < system.dimension(); ++c) {
         const bool runs = !someStopped || (stopped[c / 32] & (1u << (c % 32))) == 0;
-        std::snprintf(text, sizeof text, "%.6f %d ", state.clockValues()[c], runs ? 1 : 0);
-        out << text;
+        writeFixed(out, state.clockValues()[c], runs);
     }
     writeBound(out, window.upper, window.upperStrict);
 }
@@ -110,6 +120,9 @@ private:
     std::string pending;
 };
 
+/// True for a value a clock of a model can hold: finite, at least 0, at most the clock limit.
+bool isClockValue(double value) { return value >= 0.0 && value <= maxClockConstant; }
+
 int edgePosition(const Edge& edge)
 {
     const std::vector<Counted<Edge>>& edges = edge.getProcess()->getEdges();
@@ -128,25 +141,26 @@ public:
 
     bool put(Successor* item) override
     {
-        SymbolicState* state = item->state;
+        PooledState state{item->state};
         DelayWindow enabling;
-        if (!enablingWindow(*state, item->transition, concrete, enabling)) {
-            state->release();
-            return false;
-        }
+        if (!enablingWindow(*state, item->transition, concrete, enabling)) return false;
         out << (isControllable(item->transition) ? "0 " : "1 ");
         writeWindow(out, enabling);
 
-        PooledState source{state->clone()};
+        const PooledState source{state->clone()};
         const EdgeTuple transition = item->transition;
-        if (!next->put(item))
+        // The next stages own the state now: one that refuses it gives it back (the successor
+        // filter when a guard fails), and the sink hands an accepted one back to this filter.
+        state.handOut();
+        if (next->put(item)) {
+            const PooledState successor{item->state};
+            writeWindow(out, departureWindow(*source, transition, successor->zone, concrete));
+        } else {
             writeWindow(out, DelayWindow::none());
-        else
-            writeWindow(out, departureWindow(*source, transition, item->state->zone, concrete));
+        }
         out << "0 " << nullTerminatedLength(transition) - 1 << ' ';
         for (EdgeTuple edge = transition; *edge != nullptr; ++edge)
             out << (*edge)->getProcess()->getNumber() << ' ' << edgePosition(**edge) << ' ';
-        item->state->release();
         return true;
     }
 
@@ -155,16 +169,18 @@ private:
     ConcreteState& concrete;
 };
 
-/// Lets time pass on a successor and accepts it when its invariants hold; the state stays with
-/// the caller.
+/// Lets time pass on a successor and accepts it when its invariants hold. An accepted state goes
+/// back to the one who put it (for its window), a refused one to the pool.
 class SuccessorSink : public pipeline::Sink<Successor>
 {
 public:
     bool put(Successor* item) override
     {
-        SymbolicState* state = item->state;
+        PooledState state{item->state};
         if (!state->isUrgentOrCommitted() && !state->hasEnabledUrgentEdge()) state->delay();
-        return state->system->checkInvariants(state);
+        if (!state->system->checkInvariants(state.get())) return false;
+        state.handOut();
+        return true;
     }
 };
 
@@ -216,8 +232,13 @@ ClientStep readStep(std::istream& in, System& system)
                 state.getMetaVariables()[k - integers] = truncated;
             }
         }
-        for (cindex_t c = 0; c < system.dimension(); ++c)
-            if (!reader.real(state.clockValues()[c])) return refuse("Bad integer value");
+        for (cindex_t c = 0; c < system.dimension(); ++c) {
+            double& value = state.clockValues()[c];
+            if (!reader.real(value)) return refuse("Bad integer value");
+            // Clock values stay within the range of clock bounds, as everything the zone
+            // library is handed: x = 1e300 was taken into the delay windows and the reply.
+            if (!isClockValue(value) || (c == 0 && value != 0.0)) return refuse(inconsistent);
+        }
         long long edges;
         if (!reader.count(edges)) return refuse("Bad integer value");
         // A transition has at most one edge per process; a larger count would read on into the
@@ -244,10 +265,12 @@ ClientStep readStep(std::istream& in, System& system)
 void Server::concreteGetInitial()
 {
     System& system = currentSystem();
-    out << "ok\n";
-    std::unique_ptr<ConcreteState> state(system.makeConcreteInitialState());
-    writeConcreteState(out, system, *state);
-    out << "\n.\n";
+    answerClientFaults([&] {
+        std::unique_ptr<ConcreteState> state(system.makeConcreteInitialState());
+        out << "ok\n";
+        writeConcreteState(out, system, *state);
+        out << "\n.\n";
+    });
 }
 
 void Server::concreteGetSuccessor()
@@ -257,10 +280,17 @@ void Server::concreteGetSuccessor()
     System& system =
         *skippingPayloadOnFailure([this] { return &currentSystem(); }, [this] { skipToTerminator(in); });
     ClientStep step = readStep(in, system);
-    ConcreteState& state = *step.state;
+    // The model's guards, updates and invariants run on the client's state: a fault of theirs (a
+    // division by zero, a loop that does not end) is answered after what was written so far.
+    answerClientFaults([&] { writeConcreteStep(system, *step.state, step.edges); });
+    out << "\n.\n";
+}
+
+void Server::writeConcreteStep(System& system, ConcreteState& state, std::vector<const Edge*>& edges)
+{
     if (!system.checkInvariants(&state)) throw ProtocolError("State violates invariant");
-    step.edges.push_back(nullptr);
-    const EdgeTuple transition = EdgeTupleTable::intern(step.edges.data());
+    edges.push_back(nullptr);
+    const EdgeTuple transition = EdgeTupleTable::intern(edges.data());
     for (EdgeTuple edge = transition; *edge != nullptr; ++edge) {
         if (!(*edge)->evaluateDiscreteGuard(&state) || !(*edge)->evaluateClockGuard(&state))
             throw ProtocolError("State does not satisfy guards of transition");
@@ -290,5 +320,4 @@ void Server::concreteGetSuccessor()
     members.init();
     stages.transitions->put(symbolic.handOut());
     members.finish();
-    out << "\n.\n";
 }

@@ -5,6 +5,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "runtime/counted.h"
 #include "verifier/model_checker.h"
@@ -13,6 +14,8 @@
 namespace VELK {
 class TimedAutomataSystem;
 }
+class ConcreteState;
+class Edge;
 class SymbolicState;
 
 /// One client session on an input and an output stream: the current model, the option record
@@ -64,6 +67,13 @@ private:
     System& currentSystem();
     /// Reads a symbolic state of the current system from the input (owned by the caller).
     SymbolicState* readSymbolicState();
+    /// Writes the "0" and "2" groups of the transitions enabled in state.
+    void writeTransitions(System& system, const SymbolicState& state);
+    /// Writes a "1" group for each zone of the deadlocked part of state, which is left in it.
+    void writeDeadlockedPart(System& system, SymbolicState& state);
+    /// Fires the transition made of edges from state, which becomes the successor,
+    /// and writes the successor and the delay windows of the transitions enabled from it.
+    void writeConcreteStep(System& system, ConcreteState& state, std::vector<const Edge*>& edges);
 
     std::istream& in;
     std::ostream& out;

@@ -154,14 +154,11 @@ public:
 
     bool put(Successor* item) override
     {
-        for (EdgeTuple edge = item->transition; *edge != nullptr; ++edge) {
-            if (!(*edge)->evaluateClockGuard(item->state)) {
-                item->state->release();
-                return false;
-            }
-        }
+        // Held from the start: a guard whose evaluation fails gives the state back too.
         PooledState saved{item->state};
-        source = item->state;
+        for (EdgeTuple edge = item->transition; *edge != nullptr; ++edge)
+            if (!(*edge)->evaluateClockGuard(saved.get())) return false;
+        source = saved.get();
         item->state = source->clone();
         const bool result = next->put(item);
         if (!result) {
@@ -249,11 +246,13 @@ SymbolicState* Server::readSymbolicState()
 void Server::getInitialState()
 {
     System& system = currentSystem();
-    PooledState state{system.makeInitialState()};
-    if (!state->isUrgentOrCommitted() && !state->hasEnabledUrgentEdge()) state->delay();
-    if (!system.checkInvariants(state.get())) throw ProtocolError("Initial state is not defined");
-    out << "ok\n";
-    writeSymbolicStateData(*state, out, zoneFormat == 1);
+    answerClientFaults([&] {
+        PooledState state{system.makeInitialState()};
+        if (!state->isUrgentOrCommitted() && !state->hasEnabledUrgentEdge()) state->delay();
+        if (!system.checkInvariants(state.get())) throw ProtocolError("Initial state is not defined");
+        out << "ok\n";
+        writeSymbolicStateData(*state, out, zoneFormat == 1);
+    });
 }
 
 void Server::getTransitions()
@@ -261,6 +260,17 @@ void Server::getTransitions()
     PooledState state{readSymbolicState()};
     System& system = currentSystem();
     out << "ok\n";
+    // The model's guards and updates run on the client's state: a fault of theirs (a division by
+    // zero, a loop that does not end) is answered after the groups written so far.
+    answerClientFaults([&] {
+        writeTransitions(system, *state);
+        writeDeadlockedPart(system, *state);
+    });
+    out << "\n.\n";
+}
+
+void Server::writeTransitions(System& system, const SymbolicState& state)
+{
     FilterConfiguration& configuration = checker->getFilterConfiguration();
     pipeline::ConnectableCollection members;
     const StepStages step = createStepStages(configuration, members);
@@ -274,17 +284,18 @@ void Server::getTransitions()
 
     members.setProperty(pipeline::systemKey, pipeline::systemKey.wrap(&system));
     members.init();
-    step.transitions->put(state->clone());
+    step.transitions->put(state.clone());
     members.finish();
+}
 
-    Counted<DeadlockExpr> deadlock(new DeadlockExpr(&configuration, &system));
-    if (deadlock->evaluate(state.get()) != 0) {
-        const dbm::fed_t zone = state->zone;
-        for (auto dbm = zone.begin(); dbm != zone.end(); ++dbm) {
-            state->zone.assignDBM(*dbm);
-            out << "1\n";
-            writeSymbolicStateData(*state, out, zoneFormat == 1);
-        }
+void Server::writeDeadlockedPart(System& system, SymbolicState& state)
+{
+    Counted<DeadlockExpr> deadlock(new DeadlockExpr(&checker->getFilterConfiguration(), &system));
+    if (deadlock->evaluate(&state) == 0) return;
+    const dbm::fed_t zone = state.zone;
+    for (auto dbm = zone.begin(); dbm != zone.end(); ++dbm) {
+        state.zone.assignDBM(*dbm);
+        out << "1\n";
+        writeSymbolicStateData(state, out, zoneFormat == 1);
     }
-    out << "\n.\n";
 }

@@ -14,6 +14,7 @@
 #include "verifier/filter_configuration.h"
 #include "verifier/job_progress_filter.h"
 #include "verifier/liveness_parts.h"
+#include "verifier/path_stack.h"
 #include "verifier/waiting_stack.h"
 
 using namespace liveness;
@@ -87,16 +88,7 @@ void LivenessChecker::wireFanOut()
     }
     passedList->connect(stack);
     stack->connect(next);
-    // The transition filter returns its state to the pool when it fails, but here the state
-    // is the stack's: without this the stack would return it a second time when discarded.
-    toState->connect([this](SymbolicState* s) {
-        try {
-            return transitionFilter->put(s);
-        } catch (...) {
-            stack->forget(s);
-            throw;
-        }
-    });
+    toState->connect(lendingTo(transitionFilter, [this](SymbolicState* s) { stack->forget(s); }));
     transitionFilter->connect(waiting);
     unboundednessDetector->connect(next);
     deadlockDetector->connect(next);

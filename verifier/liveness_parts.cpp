@@ -59,8 +59,8 @@ void DFSStack::forget(SymbolicState* s)
 {
     if (closingState == s) {
         closingState = nullptr;
-    } else if (path.top() == s) {
-        path.unlinkTop();
+    } else {
+        path.forget(s);
     }
 }
 

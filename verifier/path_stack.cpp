@@ -89,6 +89,11 @@ void PathStack::discard()
     while (head != nullptr) unlinkTop()->release();
 }
 
+void PathStack::forget(const SymbolicState* s)
+{
+    if (top() == s) unlinkTop();
+}
+
 bool PathStack::collectCycle(System& system, const Node* node, const Successor& closing, dbm::fed_t first,
                              bool withinStates, std::vector<CycleEntry>& cycle) const
 {

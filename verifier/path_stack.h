@@ -51,6 +51,22 @@ enum class RoundEnd
 /// entry is left empty. cycle must not be empty.
 bool keepRecurringValuations(System& system, std::vector<CycleEntry>& cycle, RoundEnd end);
 
+/// A function for the fan-out of a depth-first checker that puts s, the state just pushed on
+/// the path, into transitions. The transition filter gives its state back to the pool when it
+/// fails; forget(s) then drops the path's hold on s, which would give it back a second time.
+template <typename Transitions, typename Forget>
+auto lendingTo(Transitions* transitions, Forget forget)
+{
+    return [transitions, forget](SymbolicState* s) {
+        try {
+            return transitions->put(s);
+        } catch (...) {
+            forget(s);
+            throw;
+        }
+    };
+}
+
 /// The states of the current path, top first, found by their discrete part. The path owns the
 /// states pushed on it and keeps their transitions interned.
 class PathStack
@@ -77,6 +93,9 @@ public:
     SymbolicState* unlinkTop();
     /// Removes every node; the states go back to their pool unrecorded.
     void discard();
+    /// Removes the top node without giving its state back when that state is s: for a stage
+    /// that was lent s and has given it back already while failing.
+    void forget(const SymbolicState* s);
 
     /// The state of the top node, or null when the path is empty.
     SymbolicState* top() const { return head != nullptr ? head->successor.state : nullptr; }

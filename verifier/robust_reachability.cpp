@@ -158,7 +158,7 @@ void RobustReachabilityChecker::init()
     fanOut->connect(ticker);
     fanOut->connect(toState);
     fanOut->connect(duplicator);
-    toState->connect(transitionFilter);
+    toState->connect(lendingTo(transitionFilter, [this](SymbolicState* s) { robustStack->forget(s); }));
     transitionFilter->connect(pending);
     if (queryFilter != nullptr) {
         duplicator->connect(queryFilter);

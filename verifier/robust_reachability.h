@@ -67,6 +67,9 @@ public:
     void popAll();
     /// Removes every node without recording it: the states go back to their pool.
     void discard();
+    /// Drops the path's hold on s when it is the top state, without giving it back to the pool:
+    /// for a stage that has given it back already while failing.
+    void forget(const SymbolicState* s) { path.forget(s); }
     /// The state of the top node, or null when the path is empty.
     SymbolicState* top() const { return path.top(); }
 
