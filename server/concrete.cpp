@@ -265,11 +265,11 @@ ClientStep readStep(std::istream& in, System& system)
 void Server::concreteGetInitial()
 {
     System& system = currentSystem();
-    answerClientFaults([&] {
+    writeWholeReply(out, [&](std::ostream& reply) {
         std::unique_ptr<ConcreteState> state(system.makeConcreteInitialState());
-        out << "ok\n";
-        writeConcreteState(out, system, *state);
-        out << "\n.\n";
+        reply << "ok\n";
+        writeConcreteState(reply, system, *state);
+        reply << "\n.\n";
     });
 }
 
@@ -281,12 +281,12 @@ void Server::concreteGetSuccessor()
         *skippingPayloadOnFailure([this] { return &currentSystem(); }, [this] { skipToTerminator(in); });
     ClientStep step = readStep(in, system);
     // The model's guards, updates and invariants run on the client's state: a fault of theirs (a
-    // division by zero, a loop that does not end) is answered after what was written so far.
-    answerClientFaults([&] { writeConcreteStep(system, *step.state, step.edges); });
-    out << "\n.\n";
+    // division by zero, a loop that does not end) is answered in place of the whole reply.
+    writeWholeReply(out, [&](std::ostream& reply) { writeConcreteStep(reply, system, *step.state, step.edges); });
 }
 
-void Server::writeConcreteStep(System& system, ConcreteState& state, std::vector<const Edge*>& edges)
+void Server::writeConcreteStep(std::ostream& reply, System& system, ConcreteState& state,
+                               std::vector<const Edge*>& edges)
 {
     if (!system.checkInvariants(&state)) throw ProtocolError("State violates invariant");
     edges.push_back(nullptr);
@@ -298,8 +298,8 @@ void Server::writeConcreteStep(System& system, ConcreteState& state, std::vector
     }
     system.applyUpdates(&state, transition);
     if (!system.checkInvariants(&state)) throw ProtocolError("Target state does not satisfy invariants");
-    out << "ok\n";
-    writeConcreteState(out, system, state);
+    reply << "ok\n";
+    writeConcreteState(reply, system, state);
 
     PooledState symbolic{system.takeState()};
     state.copyTo(*symbolic);
@@ -307,12 +307,12 @@ void Server::writeConcreteStep(System& system, ConcreteState& state, std::vector
         throw ProtocolError("Symbolic state does not satisfy invariant");
     if (!symbolic->zone.containsReal(state.clockValues(), system.dimension()))
         throw ProtocolError("Concrete state does not satisfy invariant");
-    out << "ok\n";
+    reply << "ok\n";
 
     FilterConfiguration& configuration = checker->getFilterConfiguration();
     pipeline::ConnectableCollection members;
     const StepStages stages = createStepStages(configuration, members);
-    auto* printer = members.adopt(new PrintConcreteTransitionFilter(out, state));
+    auto* printer = members.adopt(new PrintConcreteTransitionFilter(reply, state));
     auto* sink = members.adopt(new SuccessorSink());
     pipeline::connectChain<Successor>(stages.transitions, {stages.copy, printer, stages.successors})
         ->connect(sink);
@@ -320,4 +320,5 @@ void Server::writeConcreteStep(System& system, ConcreteState& state, std::vector
     members.init();
     stages.transitions->put(symbolic.handOut());
     members.finish();
+    reply << "\n.\n";
 }

@@ -6,9 +6,11 @@
 #include <exception>
 #include <iosfwd>
 #include <new>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
 
 namespace VELK {
 struct error_t;
@@ -97,6 +99,18 @@ void answerClientFaults(Action action)
     } catch (const std::exception& error) {
         throw ProtocolError("%s", error.what());
     }
+}
+
+/// Runs write on a buffer that holds a command's whole reply and copies it to out once write
+/// returns, so that a failure halfway leaves no part of the reply written. The client's faults
+/// (a guard that divides by zero, a clock bound the zone library cannot hold) become an error
+/// reply, as in answerClientFaults.
+template <typename Write>
+void writeWholeReply(std::ostream& out, Write write)
+{
+    std::ostringstream reply;
+    answerClientFaults([&] { write(reply); });
+    out << reply.str();
 }
 
 #endif

@@ -68,12 +68,13 @@ private:
     /// Reads a symbolic state of the current system from the input (owned by the caller).
     SymbolicState* readSymbolicState();
     /// Writes the "0" and "2" groups of the transitions enabled in state.
-    void writeTransitions(System& system, const SymbolicState& state);
+    void writeTransitions(std::ostream& reply, System& system, const SymbolicState& state);
     /// Writes a "1" group for each zone of the deadlocked part of state, which is left in it.
-    void writeDeadlockedPart(System& system, SymbolicState& state);
+    void writeDeadlockedPart(std::ostream& reply, System& system, SymbolicState& state);
     /// Fires the transition made of edges from state, which becomes the successor,
     /// and writes the successor and the delay windows of the transitions enabled from it.
-    void writeConcreteStep(System& system, ConcreteState& state, std::vector<const Edge*>& edges);
+    void writeConcreteStep(std::ostream& reply, System& system, ConcreteState& state,
+                           std::vector<const Edge*>& edges);
 
     std::istream& in;
     std::ostream& out;

@@ -224,13 +224,24 @@ SymbolicState* Server::readSymbolicState()
         s.locations[p] = locations[l];
     }
     const long long n = system.dimension();
+    std::vector<dbm::ClockConstraint> constraints;
     for (const ClientState::Constraint& c : client.constraints) {
         if (c.i < 0 || c.i >= n || c.j < 0 || c.j >= n || !isFiniteWireBound(c.w))
             throw ProtocolError("%s", inconsistent);
-        s.zone.constrain(static_cast<cindex_t>(c.i), static_cast<cindex_t>(c.j), static_cast<raw_t>(c.w ^ 1));
+        constraints.push_back(
+            {static_cast<uint32_t>(c.i), static_cast<uint32_t>(c.j), static_cast<raw_t>(c.w ^ 1)});
     }
-    // Contradicting constraints (x < 0) leave no valuation: there is no state to step from.
-    if (s.zone.isEmpty()) throw ProtocolError("%s", inconsistent);
+    // Conjoined at once: the zone is the same in any order of its constraints, and none of its
+    // bounds passes through the looser zones of a part of them. Contradicting constraints (x < 0)
+    // leave no valuation: there is no state to step from. Constraints whose closure holds a bound
+    // beyond the raw range make no zone a model can reach either: the model's own closure stops
+    // there with "Clock bound out of range".
+    bool nonEmpty = false;
+    try {
+        nonEmpty = s.zone.constrainN(constraints.data(), constraints.size());
+    } catch (const dbm::BoundOutOfRange&) {
+    }
+    if (!nonEmpty) throw ProtocolError("%s", inconsistent);
     const std::vector<int> indices = clientVariables(system);
     for (size_t k = 0; k < indices.size(); ++k) {
         const long long v = client.values[k];
@@ -246,12 +257,12 @@ SymbolicState* Server::readSymbolicState()
 void Server::getInitialState()
 {
     System& system = currentSystem();
-    answerClientFaults([&] {
+    writeWholeReply(out, [&](std::ostream& reply) {
         PooledState state{system.makeInitialState()};
         if (!state->isUrgentOrCommitted() && !state->hasEnabledUrgentEdge()) state->delay();
         if (!system.checkInvariants(state.get())) throw ProtocolError("Initial state is not defined");
-        out << "ok\n";
-        writeSymbolicStateData(*state, out, zoneFormat == 1);
+        reply << "ok\n";
+        writeSymbolicStateData(*state, reply, zoneFormat == 1);
     });
 }
 
@@ -259,25 +270,25 @@ void Server::getTransitions()
 {
     PooledState state{readSymbolicState()};
     System& system = currentSystem();
-    out << "ok\n";
     // The model's guards and updates run on the client's state: a fault of theirs (a division by
-    // zero, a loop that does not end) is answered after the groups written so far.
-    answerClientFaults([&] {
-        writeTransitions(system, *state);
-        writeDeadlockedPart(system, *state);
+    // zero, a loop that does not end) is answered in place of the whole reply.
+    writeWholeReply(out, [&](std::ostream& reply) {
+        reply << "ok\n";
+        writeTransitions(reply, system, *state);
+        writeDeadlockedPart(reply, system, *state);
+        reply << "\n.\n";
     });
-    out << "\n.\n";
 }
 
-void Server::writeTransitions(System& system, const SymbolicState& state)
+void Server::writeTransitions(std::ostream& reply, System& system, const SymbolicState& state)
 {
     FilterConfiguration& configuration = checker->getFilterConfiguration();
     pipeline::ConnectableCollection members;
     const StepStages step = createStepStages(configuration, members);
     auto* delay =
         createMember<pipeline::Filter<Successor, Successor>>(configuration, delayFilterName, members);
-    auto* source = members.adopt(new SourceFilter(out, zoneFormat));
-    auto* printer = members.adopt(new PrintTransitionSink(out, *source));
+    auto* source = members.adopt(new SourceFilter(reply, zoneFormat));
+    auto* printer = members.adopt(new PrintTransitionSink(reply, *source));
 
     pipeline::connectChain<Successor>(step.transitions, {step.copy, source, step.successors, delay})
         ->connect(printer);
@@ -288,14 +299,14 @@ void Server::writeTransitions(System& system, const SymbolicState& state)
     members.finish();
 }
 
-void Server::writeDeadlockedPart(System& system, SymbolicState& state)
+void Server::writeDeadlockedPart(std::ostream& reply, System& system, SymbolicState& state)
 {
     Counted<DeadlockExpr> deadlock(new DeadlockExpr(&checker->getFilterConfiguration(), &system));
     if (deadlock->evaluate(&state) == 0) return;
     const dbm::fed_t zone = state.zone;
     for (auto dbm = zone.begin(); dbm != zone.end(); ++dbm) {
         state.zone.assignDBM(*dbm);
-        out << "1\n";
-        writeSymbolicStateData(state, out, zoneFormat == 1);
+        reply << "1\n";
+        writeSymbolicStateData(state, reply, zoneFormat == 1);
     }
 }
