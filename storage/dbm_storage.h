@@ -68,9 +68,9 @@ protected:
 private:
     /// The scratch DBM, grown to at least dim (to dim + 2).
     raw_t* scratchFor(cindex_t dim);
-    /// The full DBM of a stored zone of dimension dim: from the cache, or decoded into the
+    /// The full DBM of a stored zone of dimension dim that is not cached: decoded into the
     /// scratch and cached.
-    const raw_t* unpacked(Handle h, cindex_t dim);
+    const raw_t* decodeAndCache(Handle h, cindex_t dim);
 
     bool exact = true;
     cindex_t scratchDim = initialScratchDimension;

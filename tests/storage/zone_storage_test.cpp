@@ -195,6 +195,31 @@ TEST_P(ZoneStorageTypes, RelationMatchesTheZoneLibraryWithAndWithoutTheCache)
     }
 }
 
+// The store walks the zones of a discrete state again and again; once the storage holds more
+// zones than the cache had room for at first (fewer than 700 of this dimension), the cache
+// widens, so a second walk finds nearly every zone unpacked (a zone that lost its way before a
+// widening may stay out: a full copy is related without decoding) and the relations stay exact.
+TEST_P(ZoneStorageTypes, RepeatedWalksOverMoreZonesThanTheFirstCacheSizeFindThemUnpacked)
+{
+    const cindex_t dim = 64;
+    const int32_t zones = 700;
+    std::vector<Handle> handles;
+    for (int32_t upper = 1; upper <= zones; ++upper) handles.push_back(save(box(dim, 0, upper)));
+    const int32_t probe = zones / 2;
+    const dbm::dbm_t zone = box(dim, 0, probe);
+    const auto walk = [&] {
+        for (int32_t upper = 1; upper <= zones; ++upper) {
+            const dbm::Relation expected = probe < upper ? dbm::Subset : probe > upper ? dbm::Superset : dbm::Equal;
+            ASSERT_EQ(storage->relation(zone, handles[static_cast<size_t>(upper - 1)]), expected) << upper;
+        }
+    };
+    walk();
+    const uint64_t misses = storage->zoneCache().missCount();
+    walk();
+    EXPECT_LT(storage->zoneCache().missCount() - misses, static_cast<uint64_t>(zones / 100));
+    EXPECT_GT(storage->zoneCache().capacity(), static_cast<uint32_t>(zones));
+}
+
 TEST_P(ZoneStorageTypes, ConvexUnionAndHasZeroMatchTheZoneLibrary)
 {
     storagetest::ZoneGenerator generator(99 + GetParam(), 10);
@@ -300,6 +325,7 @@ std::vector<MergeCase> mergeCases()
         {"CornerTouchingSquares", lowerSquare, upperSquare, false, dbm::dbm_t(3)},
         {"OpenNeighbourInterval", interval(0, false, 1, false), interval(1, true, 2, false), true,
          interval(0, false, 2, false)},
+        {"OtherDimension", lowerSquare, interval(0, false, 1, false), false, dbm::dbm_t(3)},
     };
 }
 
@@ -329,7 +355,7 @@ std::string mergeName(const testing::TestParamInfo<std::tuple<int, int>>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MergeIfExact,
-                         testing::Combine(testing::Values(0, 1, 2, 3), testing::Range(0, 4)), mergeName);
+                         testing::Combine(testing::Values(0, 1, 2, 3), testing::Range(0, 5)), mergeName);
 
 // A merge result is the exact union: it holds both zones and nothing outside them. One-clock
 // zones cut from one zone merge back; with more clocks the cheap shared-bound filter may
