@@ -11,16 +11,17 @@
 namespace storage {
 
 /// An eight-way set-associative cache of closed DBMs of stored zones, least recently used out.
-/// The set of a handle is chosen by a hash of it; each way holds at most one
-/// zone as a block {handle, dimension, dimension^2 raw bounds}, reused when a new zone of the
-/// same dimension replaces it; the block of a forgotten zone waits among a few spares for the
-/// next new zone, so the blocks follow the zones held rather than the ways. The number of sets is chosen at the first put, from that zone's
-/// dimension and a memory budget, so that the zones of one discrete state (hundreds, in the
-/// thousands for liveness) stay unpacked while the store walks and merges them. The storage
-/// then widens it (holdAtLeast) while it keeps more zones than the cache holds comfortably:
-/// the store's merge and coverage walks visit the zones of a discrete state over and over, and
-/// a cache smaller than that working set misses on every visit (least recently used
-/// replacement of a cyclic walk), decoding each zone again each time. Handle 0 is never cached.
+/// The set of a handle is chosen by a hash of it; each way holds at most one zone as a block
+/// {handle, dimension, dimension^2 raw bounds}, reused when a new zone of the same dimension
+/// replaces it; the block of a forgotten zone waits among a few spares for the next new zone,
+/// so the blocks follow the zones held rather than the ways. The number of sets is chosen at
+/// the first put, from that zone's dimension and a memory budget, so that the zones of one
+/// discrete state (hundreds, in the thousands for liveness) stay unpacked while the store walks
+/// and merges them. The storage then widens it (holdAtLeast) while it keeps more zones than the
+/// cache holds comfortably: the store's merge and coverage walks visit the zones of a discrete
+/// state over and over, and a cache smaller than that working set misses on every visit (least
+/// recently used replacement of a cyclic walk), decoding each zone again each time. Handle 0 is
+/// never cached.
 class ZoneCache
 {
 public:
@@ -108,8 +109,8 @@ private:
     void allocateSets(cindex_t dim);
     /// Bytes of the block of a zone of the first put's dimension.
     size_t zoneBytes() const { return (2 + size_t{zoneDim} * zoneDim) * sizeof(uint32_t); }
-    /// Doubles the sets until there are ways for wanted zones or the budget is reached, moving
-    /// the cached zones into their new sets.
+    /// Doubles the sets until there are wanted ways or the budget is reached, moving the
+    /// cached zones into their new sets.
     void grow(uint64_t wanted);
     /// A block for a zone of dimension dim: a spare one, or a new one.
     uint32_t* blockFor(cindex_t dim);

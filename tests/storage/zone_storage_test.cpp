@@ -209,7 +209,9 @@ TEST_P(ZoneStorageTypes, RepeatedWalksOverMoreZonesThanTheFirstCacheSizeFindThem
     const dbm::dbm_t zone = box(dim, 0, probe);
     const auto walk = [&] {
         for (int32_t upper = 1; upper <= zones; ++upper) {
-            const dbm::Relation expected = probe < upper ? dbm::Subset : probe > upper ? dbm::Superset : dbm::Equal;
+            const dbm::Relation expected = probe < upper   ? dbm::Subset
+                                           : probe > upper ? dbm::Superset
+                                                           : dbm::Equal;
             ASSERT_EQ(storage->relation(zone, handles[static_cast<size_t>(upper - 1)]), expected) << upper;
         }
     };
