@@ -105,7 +105,7 @@ template <typename Write>
 Handle DBMStorage::insertNew(const raw_t* matrix, cindex_t dim, uint32_t hash, Write write)
 {
     // Widened before the record exists, so that a failure leaves the storage as it was.
-    cache.holdAtLeast(recordCount() + 1);
+    if (widenCache) cache.holdAtLeast(recordCount() + 1);
     RecordTarget target{&table.pool()};
     write(&target, allocateRecord, releaseRecord, headerWords);
     const Handle h = RecordPool::wordOf(target.block, headerWords);
@@ -243,7 +243,9 @@ cindex_t DBMStorage::dimension(Handle handle) const
 
 MinDBMStorage::MinDBMStorage(base::DataAllocator* allocator, bool shift, bool allow16)
     : DBMStorage(allocator, shift, allow16)
-{}
+{
+    widenCache = true;
+}
 
 Handle MinDBMStorage::save(const dbm::dbm_t& zone, uint32_t hash)
 {

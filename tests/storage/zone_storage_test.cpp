@@ -195,16 +195,18 @@ TEST_P(ZoneStorageTypes, RelationMatchesTheZoneLibraryWithAndWithoutTheCache)
     }
 }
 
-// The store walks the zones of a discrete state again and again; once the storage holds more
-// zones than the cache had room for at first (fewer than 700 of this dimension), the cache
-// widens, so a second walk finds nearly every zone unpacked (a zone that lost its way before a
-// widening may stay out: a full copy is related without decoding) and the relations stay exact.
-TEST_P(ZoneStorageTypes, RepeatedWalksOverMoreZonesThanTheFirstCacheSizeFindThemUnpacked)
+// The store walks the zones of a discrete state again and again. Once a storage of minimal
+// graphs holds more zones than its cache had room for at first (fewer than 700 of this
+// dimension), the cache widens, so a second walk finds nearly every zone unpacked (one that lost
+// its way before a widening may be decoded again once). A full copy is related in place, and its
+// cache keeps its first size. The relations stay exact either way.
+TEST_P(ZoneStorageTypes, RepeatedWalksOverMoreZonesThanTheFirstCacheSizeFindGraphsUnpacked)
 {
     const cindex_t dim = 64;
     const int32_t zones = 700;
-    std::vector<Handle> handles;
-    for (int32_t upper = 1; upper <= zones; ++upper) handles.push_back(save(box(dim, 0, upper)));
+    std::vector<Handle> handles{save(box(dim, 0, 1))};
+    const uint32_t firstCapacity = storage->zoneCache().capacity();
+    for (int32_t upper = 2; upper <= zones; ++upper) handles.push_back(save(box(dim, 0, upper)));
     const int32_t probe = zones / 2;
     const dbm::dbm_t zone = box(dim, 0, probe);
     const auto walk = [&] {
@@ -218,8 +220,13 @@ TEST_P(ZoneStorageTypes, RepeatedWalksOverMoreZonesThanTheFirstCacheSizeFindThem
     walk();
     const uint64_t misses = storage->zoneCache().missCount();
     walk();
-    EXPECT_LT(storage->zoneCache().missCount() - misses, static_cast<uint64_t>(zones / 100));
-    EXPECT_GT(storage->zoneCache().capacity(), static_cast<uint32_t>(zones));
+    const bool graphs = GetParam() >= 2;
+    if (graphs) {
+        EXPECT_LT(storage->zoneCache().missCount() - misses, static_cast<uint64_t>(zones / 100));
+        EXPECT_GT(storage->zoneCache().capacity(), static_cast<uint32_t>(zones));
+    } else {
+        EXPECT_EQ(storage->zoneCache().capacity(), firstCapacity);
+    }
 }
 
 TEST_P(ZoneStorageTypes, ConvexUnionAndHasZeroMatchTheZoneLibrary)
