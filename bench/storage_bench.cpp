@@ -306,7 +306,9 @@ BENCHMARK(BM_MergeCandidates)
 
 // A coverage walk: one new zone related to every zone of its discrete state in chain order, as
 // many zones as a discrete state of FDDI 12 (461, 37 clocks) or of a Fischer 7 liveness search
-// (1700, 7 clocks) holds. hits is the share of relation tests whose stored zone was unpacked.
+// (1700, 7 clocks) holds, or as the whole store of FDDI 13 at its largest (4470, 40 clocks),
+// more than the cache's first size. hits is the share of relation tests whose stored zone was
+// unpacked.
 void BM_CoverageWalk(benchmark::State& run)
 {
     const int type = static_cast<int>(run.range(0));
@@ -331,7 +333,8 @@ void BM_CoverageWalk(benchmark::State& run)
 BENCHMARK(BM_CoverageWalk)
     ->ArgNames({"type", "dim", "zones"})
     ->ArgsProduct({{fullZones16, minimalZones16}, {38}, {461}})
-    ->ArgsProduct({{fullZones16, minimalZones16}, {8}, {1700}});
+    ->ArgsProduct({{fullZones16, minimalZones16}, {8}, {1700}})
+    ->ArgsProduct({{fullZones16, minimalZones16}, {41}, {4470}});
 
 // Relation tests that mostly answer Different, as in a walk over the other zones of a discrete
 // state: against 64 cached zones, and against 65536 zones in turn so that nearly every test

@@ -85,10 +85,8 @@ raw_t* DBMStorage::scratchFor(cindex_t dim)
     return scratch.data();
 }
 
-const raw_t* DBMStorage::unpacked(Handle h, cindex_t dim)
+const raw_t* DBMStorage::decodeAndCache(Handle h, cindex_t dim)
 {
-    cindex_t cachedDim = 0;
-    if (const raw_t* cached = cache.find(h, cachedDim)) return cached;
     raw_t* decoded = scratchFor(dim);
     dbm_readEncoded(decoded, encoded(h));
     cache.put(h, decoded, dim);
@@ -106,6 +104,8 @@ Handle DBMStorage::reuse(Handle h, const raw_t* matrix, cindex_t dim)
 template <typename Write>
 Handle DBMStorage::insertNew(const raw_t* matrix, cindex_t dim, uint32_t hash, Write write)
 {
+    // Widened before the record exists, so that a failure leaves the storage as it was.
+    if (widenCache) cache.holdAtLeast(recordCount() + 1);
     RecordTarget target{&table.pool()};
     write(&target, allocateRecord, releaseRecord, headerWords);
     const Handle h = RecordPool::wordOf(target.block, headerWords);
@@ -205,8 +205,15 @@ bool DBMStorage::mergeIfExact(dbm::dbm_t& zone, Handle handle)
     if (handle == 0) return false;
     requireZone(zone, "merge");
     const cindex_t dim = zone.getDimension();
-    if (dimension(handle) != dim) return false;
-    const raw_t* stored = unpacked(handle, dim);
+    // A cached zone answers without touching the encoded record, which a walk over many
+    // stored zones would otherwise fetch from memory only to read its dimension.
+    cindex_t storedDim = 0;
+    const raw_t* stored = cache.find(handle, storedDim);
+    if (stored == nullptr) {
+        storedDim = dimension(handle);
+        if (storedDim == dim) stored = decodeAndCache(handle, dim);
+    }
+    if (storedDim != dim) return false;
     const raw_t* own = zone.getMatrix();
     // The exactness test fails early for nearly every candidate; the face filter, which alone
     // rarely refuses, runs only behind it.
@@ -236,7 +243,9 @@ cindex_t DBMStorage::dimension(Handle handle) const
 
 MinDBMStorage::MinDBMStorage(base::DataAllocator* allocator, bool shift, bool allow16)
     : DBMStorage(allocator, shift, allow16)
-{}
+{
+    widenCache = true;
+}
 
 Handle MinDBMStorage::save(const dbm::dbm_t& zone, uint32_t hash)
 {

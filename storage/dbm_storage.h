@@ -64,13 +64,17 @@ protected:
     static void requireZone(const dbm::dbm_t& zone, const char* operation);
 
     bool allow16;
+    /// Set where decoding a stored zone closes it (minimal graphs): the cache then widens to
+    /// hold every stored zone. A full copy decodes by copying and is related in place, so its
+    /// cache keeps its first size.
+    bool widenCache = false;
 
 private:
     /// The scratch DBM, grown to at least dim (to dim + 2).
     raw_t* scratchFor(cindex_t dim);
-    /// The full DBM of a stored zone of dimension dim: from the cache, or decoded into the
+    /// The full DBM of a stored zone of dimension dim that is not cached: decoded into the
     /// scratch and cached.
-    const raw_t* unpacked(Handle h, cindex_t dim);
+    const raw_t* decodeAndCache(Handle h, cindex_t dim);
 
     bool exact = true;
     cindex_t scratchDim = initialScratchDimension;
@@ -79,7 +83,8 @@ private:
 };
 
 /// A DBMStorage that writes the minimal constraint graph of each zone instead of the full
-/// matrix (the full copy when that is smaller).
+/// matrix (the full copy when that is smaller). Decoding a graph closes the zone, so its cache
+/// widens to hold every stored zone, within the cache's budget.
 class MinDBMStorage : public DBMStorage
 {
 public:

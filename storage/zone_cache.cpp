@@ -6,22 +6,51 @@
 
 namespace storage {
 
-ZoneCache::~ZoneCache()
-{
-    for (uint32_t* block : blocks) base_deleteWords(block);
-}
+ZoneCache::~ZoneCache() { clear(); }
 
 void ZoneCache::allocateSets(cindex_t dim)
 {
-    const size_t zoneBytes = (2 + size_t{dim} * dim) * sizeof(uint32_t);
+    zoneDim = dim;
     uint32_t sets = maxSets;
-    while (sets > minSets && size_t{sets} * ways * zoneBytes > byteBudget) sets /= 2;
+    while (sets > minSets && size_t{sets} * ways * zoneBytes() > byteBudget) sets /= 2;
     uint32_t bits = 0;
     while ((1u << bits) < sets) ++bits;
-    setShift = 32 - bits;
+    spares.reserve(maxSpareBlocks);
     tags.assign(size_t{sets} * ways, 0);
     stamps.assign(size_t{sets} * ways, 0);
     blocks.assign(size_t{sets} * ways, nullptr);
+    setShift = 32 - bits;
+}
+
+void ZoneCache::grow(uint64_t wanted)
+{
+    const uint32_t oldBits = 32 - setShift;
+    uint32_t bits = oldBits;
+    while ((uint64_t{1} << bits) * ways < wanted && bits < 30 &&
+           (size_t{2} << bits) * ways / slack * zoneBytes() <= grownByteBudget)
+        ++bits;
+    if (bits == oldBits) return;
+    const size_t wayCount = (size_t{1} << bits) * ways;
+    // Made at the new size and swapped in, these then hold the old arrays.
+    std::vector<Handle> oldTags(wayCount, 0);
+    std::vector<uint32_t> oldStamps(wayCount, 0);
+    std::vector<uint32_t*> oldBlocks(wayCount, nullptr);
+    tags.swap(oldTags);
+    stamps.swap(oldStamps);
+    blocks.swap(oldBlocks);
+    setShift = 32 - bits;
+    // Each old set splits into sets of its own (the set is the top bits of the hash), so every
+    // zone finds a free way; it keeps its last-use stamp.
+    for (size_t w = 0; w < oldTags.size(); ++w) {
+        if (oldTags[w] == 0) {
+            spare(oldBlocks[w]);
+            continue;
+        }
+        const uint32_t way = victimFor(oldTags[w]);
+        tags[way] = oldTags[w];
+        stamps[way] = oldStamps[w];
+        blocks[way] = oldBlocks[w];
+    }
 }
 
 uint32_t ZoneCache::victimFor(Handle handle) const
@@ -36,6 +65,26 @@ uint32_t ZoneCache::victimFor(Handle handle) const
     return victim;
 }
 
+uint32_t* ZoneCache::blockFor(cindex_t dim)
+{
+    if (!spares.empty() && spares.back()[1] == dim) {
+        uint32_t* block = spares.back();
+        spares.pop_back();
+        return block;
+    }
+    return base_newWords(2 + size_t{dim} * dim);
+}
+
+void ZoneCache::spare(uint32_t* block)
+{
+    if (block == nullptr) return;
+    if (spares.size() < maxSpareBlocks && block[1] == zoneDim) {
+        spares.push_back(block);
+    } else {
+        base_deleteWords(block);
+    }
+}
+
 void ZoneCache::put(Handle handle, const raw_t* matrix, cindex_t dim)
 {
     if (handle == 0) return;
@@ -47,7 +96,7 @@ void ZoneCache::put(Handle handle, const raw_t* matrix, cindex_t dim)
         base_deleteWords(block);
         block = nullptr;
     }
-    if (block == nullptr) block = base_newWords(2 + size_t{dim} * dim);
+    if (block == nullptr) block = blockFor(dim);
     tags[way] = handle;
     stamps[way] = ++clock;
     block[0] = handle;
@@ -58,7 +107,10 @@ void ZoneCache::put(Handle handle, const raw_t* matrix, cindex_t dim)
 void ZoneCache::forget(Handle handle)
 {
     const uint32_t way = wayOf(handle);
-    if (way != noWay) tags[way] = 0;
+    if (way == noWay) return;
+    tags[way] = 0;
+    spare(blocks[way]);
+    blocks[way] = nullptr;
 }
 
 void ZoneCache::clear()
@@ -67,6 +119,8 @@ void ZoneCache::clear()
         base_deleteWords(block);
         block = nullptr;
     }
+    for (uint32_t* block : spares) base_deleteWords(block);
+    spares.clear();
     tags.assign(tags.size(), 0);
 }
 

@@ -51,6 +51,46 @@ TEST(ZoneCache, LargeZonesGetFewerSetsWithinTheBudget)
     EXPECT_EQ(large.capacity(), ZoneCache::minSets * ZoneCache::ways);
 }
 
+// Told of more zones than it has ways for, the cache widens and keeps what it held, so a walk
+// over all of them finds nearly all; it stops at its byte budget however many it is told of.
+TEST(ZoneCache, WidensForTheZonesItIsToldOfAndKeepsItsZones)
+{
+    ZoneCache cache;
+    cache.holdAtLeast(100000);
+    EXPECT_EQ(cache.capacity(), 0u) << "no dimension to reckon in before the first put";
+    const cindex_t dim = 40;
+    cache.put(4, filled(dim, 4).data(), dim);
+    const uint32_t first = cache.capacity();
+    cache.holdAtLeast(first);
+    EXPECT_GE(cache.capacity(), ZoneCache::slack * first);
+    cindex_t found = 0;
+    const raw_t* kept = cache.find(4, found);
+    ASSERT_NE(kept, nullptr) << "a zone put before the widening";
+    EXPECT_EQ(kept[dim * dim - 1], 4);
+
+    const Handle count = 3 * first;
+    for (Handle h = 1; h <= count; ++h) {
+        cache.holdAtLeast(h);
+        cache.put(h * 8, filled(dim, static_cast<raw_t>(h)).data(), dim);
+    }
+    EXPECT_GE(cache.capacity(), ZoneCache::slack * count);
+    Handle held = 0;
+    for (Handle h = 1; h <= count; ++h) {
+        const raw_t* m = cache.find(h * 8, found);
+        if (m == nullptr) continue;
+        ++held;
+        EXPECT_EQ(m[dim * dim - 1], static_cast<raw_t>(h));
+    }
+    // Sets fill unevenly; a few zones may have lost their way before a widening.
+    EXPECT_GT(held, count * 98 / 100);
+
+    cache.holdAtLeast(0xffffffffu);
+    const size_t zoneBytes = (2 + size_t{dim} * dim) * sizeof(uint32_t);
+    const size_t sizedFor = cache.capacity() / ZoneCache::slack;
+    EXPECT_LE(sizedFor * zoneBytes, ZoneCache::grownByteBudget);
+    EXPECT_GT(2 * sizedFor * zoneBytes, ZoneCache::grownByteBudget) << "one more widening would pass it";
+}
+
 TEST(ZoneCache, ReplacesTheLeastRecentlyUsedZoneOfAFullSet)
 {
     ZoneCache cache;

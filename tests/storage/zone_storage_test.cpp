@@ -195,6 +195,40 @@ TEST_P(ZoneStorageTypes, RelationMatchesTheZoneLibraryWithAndWithoutTheCache)
     }
 }
 
+// The store walks the zones of a discrete state again and again. Once a storage of minimal
+// graphs holds more zones than its cache had room for at first (fewer than 700 of this
+// dimension), the cache widens, so a second walk finds nearly every zone unpacked (one that lost
+// its way before a widening may be decoded again once). A full copy is related in place, and its
+// cache keeps its first size. The relations stay exact either way.
+TEST_P(ZoneStorageTypes, RepeatedWalksOverMoreZonesThanTheFirstCacheSizeFindGraphsUnpacked)
+{
+    const cindex_t dim = 64;
+    const int32_t zones = 700;
+    std::vector<Handle> handles{save(box(dim, 0, 1))};
+    const uint32_t firstCapacity = storage->zoneCache().capacity();
+    for (int32_t upper = 2; upper <= zones; ++upper) handles.push_back(save(box(dim, 0, upper)));
+    const int32_t probe = zones / 2;
+    const dbm::dbm_t zone = box(dim, 0, probe);
+    const auto walk = [&] {
+        for (int32_t upper = 1; upper <= zones; ++upper) {
+            const dbm::Relation expected = probe < upper   ? dbm::Subset
+                                           : probe > upper ? dbm::Superset
+                                                           : dbm::Equal;
+            ASSERT_EQ(storage->relation(zone, handles[static_cast<size_t>(upper - 1)]), expected) << upper;
+        }
+    };
+    walk();
+    const uint64_t misses = storage->zoneCache().missCount();
+    walk();
+    const bool graphs = GetParam() >= 2;
+    if (graphs) {
+        EXPECT_LT(storage->zoneCache().missCount() - misses, static_cast<uint64_t>(zones / 100));
+        EXPECT_GT(storage->zoneCache().capacity(), static_cast<uint32_t>(zones));
+    } else {
+        EXPECT_EQ(storage->zoneCache().capacity(), firstCapacity);
+    }
+}
+
 TEST_P(ZoneStorageTypes, ConvexUnionAndHasZeroMatchTheZoneLibrary)
 {
     storagetest::ZoneGenerator generator(99 + GetParam(), 10);
@@ -300,6 +334,7 @@ std::vector<MergeCase> mergeCases()
         {"CornerTouchingSquares", lowerSquare, upperSquare, false, dbm::dbm_t(3)},
         {"OpenNeighbourInterval", interval(0, false, 1, false), interval(1, true, 2, false), true,
          interval(0, false, 2, false)},
+        {"OtherDimension", lowerSquare, interval(0, false, 1, false), false, dbm::dbm_t(3)},
     };
 }
 
@@ -329,7 +364,7 @@ std::string mergeName(const testing::TestParamInfo<std::tuple<int, int>>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MergeIfExact,
-                         testing::Combine(testing::Values(0, 1, 2, 3), testing::Range(0, 4)), mergeName);
+                         testing::Combine(testing::Values(0, 1, 2, 3), testing::Range(0, 5)), mergeName);
 
 // A merge result is the exact union: it holds both zones and nothing outside them. One-clock
 // zones cut from one zone merge back; with more clocks the cheap shared-bound filter may
