@@ -313,7 +313,8 @@ void Symbol::setModelSymbol(const symbol_t& symbol)
 {
     modelSymbol = symbol;
     if (parent == nullptr || symbol.empty()) return;
-    if (parent->childrenBySymbol == nullptr) parent->childrenBySymbol = std::make_unique<std::map<symbol_t, Symbol*>>();
+    if (parent->childrenBySymbol == nullptr)
+        parent->childrenBySymbol = std::make_unique<std::map<symbol_t, Symbol*>>();
     parent->childrenBySymbol->emplace(symbol, this);  // the first child for a symbol is the one found
 }
 

@@ -417,15 +417,15 @@ TEST_F(AnalyserFixture, ACallReadsItsArgumentsAndWhatTheBodiesItReachesRead)
 void appendCall(symbol_t caller, const symbol_t& callee)
 {
     auto* effects = static_cast<VELK::function_effects_t*>(caller.getData());
-    const expression_t call = expression_t::createNary(ExprKind::CALL, {expression_t::createIdentifier(callee, {})},
-                                                       {}, callee.getType()[0]);
+    const expression_t call = expression_t::createNary(
+        ExprKind::CALL, {expression_t::createIdentifier(callee, {})}, {}, callee.getType()[0]);
     static_cast<VELK::function_t*>(effects)->body->pushStatement(new VELK::ExprStatement(call));
 }
 
 struct CallReadCase
 {
     const char* name;
-    const char* functions;  // over the globals g0 to g3
+    const char* functions;                                        // over the globals g0 to g3
     std::vector<std::pair<const char*, const char*>> addedCalls;  // caller, callee
     const char* expression;
     std::vector<const char*> read;  // exactly these globals
@@ -449,11 +449,12 @@ TEST_P(CallReads, HoldWhatEveryReachedBodyReads)
 INSTANTIATE_TEST_SUITE_P(
     Analyser, CallReads,
     ::testing::Values(
-        CallReadCase{"Chain",
-                     "int f0() { return g0; }\nint f1() { return f0() + g1; }\nint f2() { return f1() + g2; }",
-                     {},
-                     "f2()",
-                     {"g0", "g1", "g2"}},
+        CallReadCase{
+            "Chain",
+            "int f0() { return g0; }\nint f1() { return f0() + g1; }\nint f2() { return f1() + g2; }",
+            {},
+            "f2()",
+            {"g0", "g1", "g2"}},
         CallReadCase{"CalleeReachedTwice",
                      "int b() { return g0; }\nint l() { return b() + g1; }\nint r() { return b() + g2; }\n"
                      "int t() { return l() + r(); }",

@@ -17,15 +17,16 @@ std::string callChainModel(int count)
         declarations +=
             "int f" + std::to_string(k) + "(int v) { return f" + std::to_string(k - 1) + "(v); }\n";
     }
-    const std::string top = "f" + std::to_string(count - 1);
+    const std::string call = "f" + std::to_string(count - 1) + "(g)";
+    const std::string guard = "<label kind=\"guard\">" + call + " == 0</label>\n";
+    const std::string update = "<label kind=\"assignment\">g = " + call + "</label>\n";
+    const std::string edge =
+        "<transition><source ref=\"a\"/><target ref=\"b\"/>\n" + guard + update + "</transition>\n";
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<nta>\n<declaration>" + declarations +
            "</declaration>\n<template><name>T</name>\n"
            "<location id=\"a\"><name>A</name></location>\n"
-           "<location id=\"b\"><name>B</name></location>\n<init ref=\"a\"/>\n"
-           "<transition><source ref=\"a\"/><target ref=\"b\"/>\n"
-           "<label kind=\"guard\">" + top + "(g) == 0</label>\n"
-           "<label kind=\"assignment\">g = " + top + "(g)</label>\n</transition>\n"
-           "</template>\n<instantiation>P = T();</instantiation>\n<system>system P;</system>\n</nta>";
+           "<location id=\"b\"><name>B</name></location>\n<init ref=\"a\"/>\n" +
+           edge + "</template>\n<instantiation>P = T();</instantiation>\n<system>system P;</system>\n</nta>";
 }
 
 // The read-set analysis walked the chain one stack frame per call and the type checker's read
