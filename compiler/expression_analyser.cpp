@@ -7,6 +7,7 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <vector>
 
 #include <boost/format.hpp>
 
@@ -679,20 +680,49 @@ void ExpressionAnalyser::collectReads(const expression_t& expression, IndexSet& 
     }
 }
 
+/// The functions one outermost collectCallReads has reached, and those whose bodies are still
+/// to be read.
+struct ExpressionAnalyser::CallWalk
+{
+    /// Queues the function unless the walk has reached it already.
+    void reach(Symbol* function)
+    {
+        if (reached.insert(function).second) pending.push_back(function);
+    }
+
+    std::set<const Symbol*> reached;
+    std::vector<Symbol*> pending;
+};
+
 void ExpressionAnalyser::collectCallReads(Symbol* function, IndexSet& reads) const
 {
-    // f calling g calling f is refused by the readers, but the walk must end all the same. A
-    // body reads the same variables from every call, so walking it once is enough.
-    std::set<const Symbol*> walked;
-    std::set<const Symbol*>* shared = walkedFunctions != nullptr ? walkedFunctions : &walked;
-    if (!shared->insert(function).second) return;
+    // Inside a walk a call only queues its callee: reading the callee's body here would recurse
+    // once per call level, and a chain of 5,000 functions each calling the one before overflowed
+    // the stack. A body reads the same variables from every call, so reading it once is enough;
+    // that also ends calls that come back to a function (refused by the readers, but the walk
+    // must end all the same).
+    if (callWalk != nullptr) {
+        callWalk->reach(function);
+        return;
+    }
+    CallWalk walk;
+    walk.reach(function);
+    while (!walk.pending.empty()) {
+        Symbol* next = walk.pending.back();
+        walk.pending.pop_back();
+        readBody(next, walk, reads);
+    }
+}
+
+void ExpressionAnalyser::readBody(Symbol* function, CallWalk& walk, IndexSet& reads) const
+{
     auto* effects = static_cast<VELK::function_effects_t*>(function->getRecord());
     if (effects == nullptr || !function->getType().isKind(TypeKind::FUNCTION)) return;
     VELK::BlockStatement* body = static_cast<VELK::function_t*>(effects)->body;
     if (body == nullptr) return;
     ExpressionAnalyser inner(compiler);
     inner.scope = function;
-    inner.walkedFunctions = shared;
+    inner.callWalk = &walk;
     FunctionAnalyserRead visitor(&inner, &reads);
     body->accept(&visitor);
 }

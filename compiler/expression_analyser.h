@@ -93,17 +93,23 @@ public:
     /// Adds every variable each evaluation of the expression writes; an empty expression adds
     ///  nothing.
     void collectWrites(const VELK::expression_t& expression, IndexSet& writes) const;
-    /// Adds the may-read sets of every expression in the body of the function node, its
-    ///  names resolved in the function's scope first. Each function is walked once per
-    ///  outermost call, so calls that come back to a function end.
+    /// Adds the may-read sets of every expression in the body of the function node and of
+    ///  every function it calls, directly or through others, names resolved in each function's
+    ///  scope first. Each body is read once per outermost call, from a work list rather than
+    ///  by recursion, so long call chains and calls that come back to a function end.
     void collectCallReads(Symbol* function, IndexSet& reads) const;
 
 private:
+    struct CallWalk;
+
+    /// Adds the reads of the function's body; the functions it calls go to the walk.
+    void readBody(Symbol* function, CallWalk& walk, IndexSet& reads) const;
+
     Compiler* compiler;
     Symbol* scope = nullptr;
-    // The functions already walked by the outermost collectCallReads; shared by the analysers
-    // of the bodies it walks, null outside such a walk.
-    std::set<const Symbol*>* walkedFunctions = nullptr;
+    // The walk of the outermost collectCallReads, shared by the analysers of the bodies it
+    // reads; null outside such a walk.
+    CallWalk* callWalk = nullptr;
 };
 
 #endif

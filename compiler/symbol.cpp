@@ -244,7 +244,7 @@ void Symbol::addProcessSymbols(VELK::instance_t& instance)
         symbol_t symbol = parameters[i];
         if (Symbol* child = addTypedChild(symbol.getName(), symbol.getType(), symbol.getData())) {
             child->id = static_cast<int32_t>(i);
-            child->modelSymbol = symbol;
+            child->setModelSymbol(symbol);
             child->parameter = true;
             child->initialised = true;
             child->expression = instance.mapping[symbol];  // records an empty argument when unbound
@@ -256,7 +256,7 @@ void Symbol::addProcessSymbols(VELK::instance_t& instance)
         symbol_t symbol = locals[i];
         if (Symbol* child = addTypedChild(symbol.getName(), symbol.getType(), symbol.getData())) {
             child->id = static_cast<int32_t>(i);
-            child->modelSymbol = symbol;
+            child->setModelSymbol(symbol);
             child->parameter = false;
         }
     }
@@ -291,7 +291,7 @@ void Symbol::addFrame(const frame_t& frame)
         symbol_t symbol = frame[i];
         if (Symbol* child = addTypedChild(symbol.getName(), symbol.getType(), symbol.getData())) {
             child->id = static_cast<int32_t>(i);
-            child->modelSymbol = symbol;
+            child->setModelSymbol(symbol);
         }
     }
 }
@@ -302,11 +302,20 @@ Symbol* Symbol::resolve(const symbol_t& symbol) const
     // constant would find the first scope, element or "return value" node that has none.
     if (symbol.empty()) return nullptr;
     for (const Symbol* scope = this; scope != nullptr; scope = scope->parent) {
-        for (Symbol* child = scope->getFirstChild(); child != nullptr; child = child->getNextSibling()) {
-            if (child->modelSymbol == symbol) return child;
-        }
+        if (scope->childrenBySymbol == nullptr) continue;
+        const auto found = scope->childrenBySymbol->find(symbol);
+        if (found != scope->childrenBySymbol->end()) return found->second;
     }
     return nullptr;
+}
+
+void Symbol::setModelSymbol(const symbol_t& symbol)
+{
+    modelSymbol = symbol;
+    if (parent == nullptr || symbol.empty()) return;
+    if (parent->childrenBySymbol == nullptr)
+        parent->childrenBySymbol = std::make_unique<std::map<symbol_t, Symbol*>>();
+    parent->childrenBySymbol->emplace(symbol, this);  // the first child for a symbol is the one found
 }
 
 Symbol* Symbol::findChildById(int32_t wanted) const
@@ -356,7 +365,7 @@ int Symbol::visitIterationStatement(VELK::IterationStatement* statement)
     const symbol_t& variable = statement->symbol;
     if (!variable.empty()) {
         if (Symbol* child = addTypedChild(variable.getName(), variable.getType(), nullptr)) {
-            child->modelSymbol = variable;
+            child->setModelSymbol(variable);
         }
     }
     return AbstractStatementVisitor::visitIterationStatement(statement);

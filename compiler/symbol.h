@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <iostream>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "base/object.h"
@@ -142,6 +144,8 @@ private:
     Symbol* addFunction(const std::string& name, const VELK::type_t& type, void* record);
     void addProcessSymbols(VELK::instance_t& instance);
     void takeInitialiser();
+    /// Sets the model symbol the node stands for and makes resolve find the node by it.
+    void setModelSymbol(const VELK::symbol_t& symbol);
 
     std::string name;
     VELK::type_t type;
@@ -160,6 +164,10 @@ private:
     Counted<Symbol> nextSibling;
     Symbol* parent = nullptr;
     Symbol* lastChild = nullptr;  // appending stays constant-time in frames of many symbols
+    // The children by model symbol, null while none has one. Looking each name up child by
+    // child was quadratic in a scope of many declarations: 20,000 functions, each calling the
+    // one before, took 10 s to resolve.
+    std::unique_ptr<std::map<VELK::symbol_t, Symbol*>> childrenBySymbol;
 };
 
 #endif

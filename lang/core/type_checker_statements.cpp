@@ -3,9 +3,57 @@
 #include "lang/core/type_checker.h"
 
 #include <iostream>
+#include <iterator>
+#include <set>
+#include <utility>
+#include <vector>
 
 namespace VELK {
 using namespace TypeKind;
+
+namespace {
+/// Collects the callee of every call in the expressions of a walked body.
+class CalleeCollector : public ExpressionVisitor
+{
+public:
+    void visitExpression(expression_t expression) override
+    {
+        std::vector<expression_t> pending{expression};
+        while (!pending.empty()) {
+            const expression_t next = pending.back();
+            pending.pop_back();
+            if (next.empty()) continue;
+            if (next.getKind() == ExprKind::CALL) callees.insert(next.get(0).getSymbol());
+            for (int i = 0; i < next.getSize(); ++i) pending.push_back(next.get(i));
+        }
+    }
+
+    std::set<symbol_t> callees;
+};
+
+/// The functions the body calls by name.
+std::set<symbol_t> calledByName(BlockStatement& body)
+{
+    CalleeCollector collector;
+    body.accept(&collector);
+    return std::move(collector.callees);
+}
+
+/// Leaves in the function's depends set only the functions its body calls by name.
+void dropIndirectCallees(function_t& function)
+{
+    // A call reads the callee's own depends set, which names the functions the callee calls;
+    // passed on, every function of a chain f1() calls f0(), f2() calls f1(), ... held all
+    // functions below it: 20,000 such functions took 9 GB and ended the server. The functions
+    // the body calls by name stay, those only its callees call go: no reader of the set asks for
+    // a function (compile-time computability passes over them).
+    const std::set<symbol_t> called = calledByName(*function.body);
+    for (auto symbol = function.depends.begin(); symbol != function.depends.end();) {
+        const bool dropped = symbol->getType().isKind(FUNCTION) && called.count(*symbol) == 0;
+        symbol = dropped ? function.depends.erase(symbol) : std::next(symbol);
+    }
+}
+}  // namespace
 
 void TypeChecker::visitVariable(variable_t& variable)
 {
@@ -44,6 +92,7 @@ void TypeChecker::visitFunction(function_t& function)
     CollectDependenciesVisitor dependencies(&function.depends);
     function.body->accept(&dependencies);
     removeLocalSymbols(function);
+    dropIndirectCallees(function);
 }
 
 // Leaves only the symbols outside the function: locals and parameters are its own.

@@ -17,12 +17,16 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <ostream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace VELK {
@@ -408,19 +412,109 @@ TEST_F(AnalyserFixture, ACallReadsItsArgumentsAndWhatTheBodiesItReachesRead)
     EXPECT_EQ(bodyReads.count(index("g1")), 0u);
 }
 
+// Calls made by hand where the readers refuse them (recursion): the caller's body gets the
+// statement callee(); after its other statements.
+void appendCall(symbol_t caller, const symbol_t& callee)
+{
+    auto* effects = static_cast<VELK::function_effects_t*>(caller.getData());
+    const expression_t call = expression_t::createNary(
+        ExprKind::CALL, {expression_t::createIdentifier(callee, {})}, {}, callee.getType()[0]);
+    static_cast<VELK::function_t*>(effects)->body->pushStatement(new VELK::ExprStatement(call));
+}
+
+struct CallReadCase
+{
+    const char* name;
+    const char* functions;                                        // over the globals g0 to g3
+    std::vector<std::pair<const char*, const char*>> addedCalls;  // caller, callee
+    const char* expression;
+    std::vector<const char*> read;  // exactly these globals
+};
+
+void PrintTo(const CallReadCase& row, std::ostream* out) { *out << row.name << ": " << row.expression; }
+
+class CallReads : public AnalyserFixture, public ::testing::WithParamInterface<CallReadCase>
+{};
+
+TEST_P(CallReads, HoldWhatEveryReachedBodyReads)
+{
+    const CallReadCase& row = GetParam();
+    ASSERT_NO_FATAL_FAILURE(load(std::string("int g0; int g1; int g2; int g3;\n") + row.functions));
+    for (const auto& [caller, callee] : row.addedCalls) appendCall(global(caller), global(callee));
+    IndexSet expected;
+    for (const char* name : row.read) expected.insert(index(name));
+    EXPECT_EQ(reads(row.expression), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Analyser, CallReads,
+    ::testing::Values(
+        CallReadCase{
+            "Chain",
+            "int f0() { return g0; }\nint f1() { return f0() + g1; }\nint f2() { return f1() + g2; }",
+            {},
+            "f2()",
+            {"g0", "g1", "g2"}},
+        CallReadCase{"CalleeReachedTwice",
+                     "int b() { return g0; }\nint l() { return b() + g1; }\nint r() { return b() + g2; }\n"
+                     "int t() { return l() + r(); }",
+                     {},
+                     "t()",
+                     {"g0", "g1", "g2"}},
+        CallReadCase{"SelfRecursion", "int f() { return g0; }", {{"f", "f"}}, "f() + g1", {"g0", "g1"}},
+        CallReadCase{"MutualRecursionOfThree",
+                     "int f() { return g0; }\nint g() { return g1; }\nint h() { return g2; }",
+                     {{"f", "g"}, {"g", "h"}, {"h", "f"}},
+                     "g()",
+                     {"g0", "g1", "g2"}},
+        CallReadCase{"CycleBelowTheCalledFunction",
+                     "int f() { return g0; }\nint g() { return g1; }\nint top() { return f() + g3; }",
+                     {{"f", "g"}, {"g", "f"}},
+                     "top()",
+                     {"g0", "g1", "g3"}}),
+    [](const ::testing::TestParamInfo<CallReadCase>& info) { return std::string(info.param.name); });
+
+// Runs work on a thread whose stack has the given size: a walk that recursed once per call
+// level overflows it.
+void runOnStackOf(size_t bytes, const std::function<void()>& work)
+{
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, bytes);
+    pthread_t thread;
+    const auto run = [](void* argument) -> void* {
+        (*static_cast<const std::function<void()>*>(argument))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&work)), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+}
+
+// f0 to f2999, each calling the one before and reading its own element of a: the walk down the
+// chain read every body from one stack frame to the next and overflowed the stack under the
+// sanitizer from 5,000 functions on.
+TEST_F(AnalyserFixture, ALongCallChainIsReadWithoutRecursionPerCall)
+{
+    constexpr int length = 3000;
+    std::string functions = "int a[" + std::to_string(length) + "];\nint f0() { return a[0]; }\n";
+    for (int k = 1; k < length; ++k) {
+        functions += "int f" + std::to_string(k) + "() { return f" + std::to_string(k - 1) + "() + a[" +
+                     std::to_string(k) + "]; }\n";
+    }
+    ASSERT_NO_FATAL_FAILURE(load(functions));
+    const expression_t top = parse("f" + std::to_string(length - 1) + "()");
+    IndexSet read;
+    runOnStackOf(256 * 1024, [&] { analyser->collectReads(top, read); });
+    EXPECT_EQ(read, elements("a", 0, length - 1));
+}
+
 TEST_F(AnalyserFixture, CallsThatComeBackToAFunctionEnd)
 {
     ASSERT_NO_FATAL_FAILURE(load("int g1; int g2;\nint f() { return g1; }\nint g() { return g2; }"));
     // The readers refuse recursion, so the cycle f -> g -> f is made by hand.
-    const auto appendCall = [&](const char* caller, const char* callee) {
-        auto* effects = static_cast<VELK::function_effects_t*>(global(caller).getData());
-        const expression_t call =
-            expression_t::createNary(ExprKind::CALL, {expression_t::createIdentifier(global(callee), {})}, {},
-                                     global(callee).getType()[0]);
-        static_cast<VELK::function_t*>(effects)->body->pushStatement(new VELK::ExprStatement(call));
-    };
-    appendCall("f", "g");
-    appendCall("g", "f");
+    appendCall(global("f"), global("g"));
+    appendCall(global("g"), global("f"));
     const IndexSet read = reads("f()");
     EXPECT_EQ(read.count(index("g1")), 1u);
     EXPECT_EQ(read.count(index("g2")), 1u);

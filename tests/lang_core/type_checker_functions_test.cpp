@@ -71,6 +71,29 @@ TEST(Functions, KeepOnlyTheOutsideSymbolsTheyChangeAndRead)
     EXPECT_EQ("f g h", names(caller.record()->depends));
 }
 
+// A chain f2 -> f1 -> f0 where only f0 reads g: each set names the function called by name and
+// the variables read below it, never the functions further down (a chain of 20,000 functions
+// made these sets hold every function below, 9 GB in all).
+TEST(Functions, NameInTheirReadsOnlyTheFunctionsTheyCall)
+{
+    CheckerModel m;
+    const symbol_t g = m.builder.global(intType(), "g");
+    FunctionBuilder f0 = m.builder.function(nullptr, intType(), "f0");
+    f0.add(new ReturnStatement(m.id(g)));
+    FunctionBuilder f1 = m.builder.function(nullptr, intType(), "f1");
+    f1.add(new ReturnStatement(m.call(f0.symbol(), {})));
+    FunctionBuilder f2 = m.builder.function(nullptr, intType(), "f2");
+    f2.add(new ReturnStatement(m.binary(K::PLUS, m.call(f1.symbol(), {}), m.call(f0.symbol(), {}))));
+    FunctionBuilder f3 = m.builder.function(nullptr, intType(), "f3");
+    f3.add(new ReturnStatement(m.call(f2.symbol(), {})));
+    check(m.system);
+
+    EXPECT_TRUE(m.diagnostics().empty()) << testing::PrintToString(m.diagnostics());
+    EXPECT_EQ("f0 g", names(f1.record()->depends));
+    EXPECT_EQ("f0 f1 g", names(f2.record()->depends));  // f0 is also called by name
+    EXPECT_EQ("f2 g", names(f3.record()->depends));
+}
+
 struct ReturnCase
 {
     const char* name;
