@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "dbm/bound_out_of_range.h"
 #include "dbm/constraints.h"
 #include "pipeline/chain.h"
 #include "pipeline/connectable_collection.h"
