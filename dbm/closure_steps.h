@@ -14,17 +14,20 @@
 namespace dbm::detail {
 
 /// Lowers row[j] to via + next[j] wherever that is tighter, for every finite next[j]; via is
-/// the finite bound of the path to the row of next. Branch-free so that it vectorises: the
-/// saturated sum is formed for every entry and only taken where the step is finite (a sum
-/// that wrapped in 32 bits turned two large bounds into a small one). The rows never overlap
-/// except when they are the same row, so no iteration depends on another. The library is
-/// built with -fopenmp-simd, which honours the simd mark at -O2 without the OpenMP runtime.
+/// the finite bound of the path to the row of next. The caller has made sure that no sum leaves
+/// the raw range (see pivotSumsInRange), so 32-bit sums are exact. Branch-free so that it
+/// vectorises: the sum is formed in unsigned arithmetic for every entry (an infinite step cannot
+/// overflow it) and only taken where the step is finite. The rows never overlap except when they
+/// are the same row, so no iteration depends on another. The library is built with
+/// -fopenmp-simd, which honours the simd mark at -O2 without the OpenMP runtime.
 inline void relaxRowVia(raw_t* row, raw_t via, const raw_t* next, cindex_t dim)
 {
+    const uint32_t viaBits = static_cast<uint32_t>(via);
 #pragma omp simd
     for (cindex_t j = 0; j < dim; ++j) {
         const raw_t step = next[j];
-        const raw_t sum = rawAdd(via, step);
+        const uint32_t stepBits = static_cast<uint32_t>(step);
+        const raw_t sum = static_cast<raw_t>(viaBits + stepBits - ((viaBits | stepBits) & 1u));
         const raw_t current = row[j];
         row[j] = (rawIsFinite(step) & (sum < current)) ? sum : current;
     }
@@ -48,6 +51,78 @@ inline bool relaxThroughPivot(raw_t* dbm, cindex_t dim, cindex_t k)
         if (dbm[i * dim + i] < rawLessEqualZero) return false;
     }
     return true;
+}
+
+/// Magnitude of a raw value, unsigned so that every 32-bit value has one.
+constexpr uint32_t rawMagnitude(raw_t r)
+{
+    return r < 0 ? 0u - static_cast<uint32_t>(r) : static_cast<uint32_t>(r);
+}
+
+/// Largest magnitude of the finite values among n consecutive entries.
+inline uint32_t finiteMagnitude(const raw_t* entries, size_t n)
+{
+    uint32_t largest = 0;
+#pragma omp simd reduction(max : largest)
+    for (size_t k = 0; k < n; ++k) {
+        const raw_t r = entries[k];
+        const uint32_t m = rawIsFinite(r) ? rawMagnitude(r) : 0u;
+        largest = m > largest ? m : largest;
+    }
+    return largest;
+}
+
+/// Largest magnitude of the finite entries of row k and column k.
+inline uint32_t finiteCrossMagnitude(const raw_t* dbm, cindex_t dim, cindex_t k)
+{
+    uint32_t largest = finiteMagnitude(dbm + size_t{k} * dim, dim);
+    for (cindex_t i = 0; i < dim; ++i) {
+        const raw_t r = dbm[size_t{i} * dim + k];
+        if (rawIsFinite(r)) largest = std::max(largest, rawMagnitude(r));
+    }
+    return largest;
+}
+
+/// True when closing through `pivots` pivot clocks forms no sum outside the raw range, given the
+/// largest magnitude of a finite entry in the rows and columns of those clocks. Until a negative
+/// cycle shows on the diagonal (where the closure stops), every entry read as an operand is the
+/// length of a simple path through pivots already done, with at most min(pivots, dim - 1) edges,
+/// all in those rows and columns; a sum adds two such lengths. A raw sum may exceed the sum of
+/// the magnitudes by one (strict and weak negative bounds), hence the + 1 per edge and the 2.
+/// Checked once per call, so that the relaxation loops stay plain 32-bit arithmetic.
+inline bool pivotSumsInRange(uint64_t magnitude, cindex_t pivots, cindex_t dim)
+{
+    const uint64_t edges = std::min<uint64_t>(pivots, dim - 1);
+    return 2 * edges * (magnitude + 1) + 2 <= static_cast<uint64_t>(rawMaxFinite);
+}
+
+/// Smallest and largest finite entry of a row (low > high when none is finite).
+struct Extent
+{
+    int64_t low = rawMaxFinite;
+    int64_t high = rawMinFinite - 1;
+};
+
+/// The extent of the finite entries of row.
+inline Extent finiteExtent(const raw_t* row, cindex_t dim)
+{
+    raw_t low = rawMaxFinite;
+    raw_t high = rawMinFinite - 1;
+#pragma omp simd reduction(min : low) reduction(max : high)
+    for (cindex_t j = 0; j < dim; ++j) {
+        const raw_t r = row[j];
+        const bool finite = rawIsFinite(r);
+        low = finite && r < low ? r : low;
+        high = finite && r > high ? r : high;
+    }
+    return Extent{low, high};
+}
+
+/// True when via plus every finite entry of a row of extent e lies within the raw range (a raw
+/// sum is the sum of the two values, or one less).
+inline bool rowSumsInRange(int64_t via, Extent e)
+{
+    return via + e.low - 1 >= rawMinFinite && via + e.high <= rawMaxFinite;
 }
 
 /// Writes the empty mark and returns false.

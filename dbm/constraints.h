@@ -34,15 +34,25 @@ constexpr int32_t emptyUpperValue = -0x3fffffff;
 /// Number of entries of a matrix of dimension dim.
 constexpr size_t matrixWords(cindex_t dim) { return size_t{dim} * dim; }
 
-/// The raw bound nearest to the exact value r: r itself when it fits, the smallest raw bound
-/// below, infinity above the largest finite one. Raw arithmetic goes through it in 64 bits, so
-/// that no raw value a caller hands in can overflow it: 1 - a wrapped for a = INT32_MIN.
-constexpr raw_t rawSaturated(int64_t r)
+/// The smallest finite raw bound whose negation is finite too. Finite entries of the matrices the
+/// library holds lie in [rawMinFinite, rawMaxFinite]: bound values within +-(2^30 - 2).
+constexpr raw_t rawMinFinite = 1 - rawMaxFinite;
+
+/// True when the exact raw value r is a finite raw bound of the library's range.
+constexpr bool rawInRange(int64_t r) { return r >= rawMinFinite && r <= rawMaxFinite; }
+
+/// Throws BoundOutOfRange ("Clock bound out of range"): a bound given to or derived by the library
+/// lies outside the raw range, so no raw bound holds it exactly.
+[[noreturn]] void throwBoundOutOfRange();
+
+/// The exact raw value r as a raw bound; throws BoundOutOfRange when it is outside the range.
+constexpr raw_t rawChecked(int64_t r)
 {
-    return r < INT32_MIN ? INT32_MIN : r > rawMaxFinite ? rawInfinity : static_cast<raw_t>(r);
+    return rawInRange(r) ? static_cast<raw_t>(r) : (throwBoundOutOfRange(), rawInfinity);
 }
-/// Raw bound of value c, weak ("<= c") when weak is true, strict ("< c") otherwise.
-constexpr raw_t boundToRaw(int64_t c, bool weak) { return rawSaturated(c * 2 + (weak ? 1 : 0)); }
+/// Raw bound of value c, weak ("<= c") when weak is true, strict ("< c") otherwise; throws
+/// BoundOutOfRange beyond the range.
+constexpr raw_t boundToRaw(int64_t c, bool weak) { return rawChecked(c * 2 + (weak ? 1 : 0)); }
 /// Raw bound "<= c".
 constexpr raw_t rawWeak(int64_t c) { return boundToRaw(c, true); }
 /// Raw bound "< c".
@@ -55,15 +65,19 @@ constexpr bool rawIsWeak(raw_t r) { return (r & 1) != 0; }
 constexpr bool rawIsStrict(raw_t r) { return (r & 1) == 0; }
 /// True when the raw bound is not infinity.
 constexpr bool rawIsFinite(raw_t r) { return r <= rawMaxFinite; }
-/// Sum of two finite raw bounds: values add, weak only when both are weak (saturated).
-constexpr raw_t rawAdd(raw_t a, raw_t b) { return rawSaturated(int64_t{a} + b - ((a | b) & 1)); }
+/// Exact sum of two finite raw values in 64 bits (values add, weak only when both are weak), for
+/// comparisons and for sums that are range-checked before they are stored.
+constexpr int64_t rawWideSum(int64_t a, int64_t b) { return a + b - ((a | b) & 1); }
+/// Sum of two finite raw bounds; throws BoundOutOfRange when it leaves the range.
+constexpr raw_t rawAdd(raw_t a, raw_t b) { return rawChecked(rawWideSum(a, b)); }
 /// Sum of two raw bounds that is infinity when either operand is.
 constexpr raw_t rawAddOrInfinity(raw_t a, raw_t b)
 {
     return (a == rawInfinity || b == rawInfinity) ? rawInfinity : rawAdd(a, b);
 }
-/// The bound on x_j - x_i that holds exactly where x_i - x_j bounded by r fails (r finite).
-constexpr raw_t rawNegate(raw_t r) { return rawSaturated(int64_t{1} - r); }
+/// The bound on x_j - x_i that holds exactly where x_i - x_j bounded by r fails (r finite);
+/// throws BoundOutOfRange below the range, whose negations are not finite.
+constexpr raw_t rawNegate(raw_t r) { return rawChecked(int64_t{1} - r); }
 /// True when a bound a on x_i - x_j and a bound b on x_j - x_i leave no valuation; an infinite
 /// bound (or one beyond it) contradicts nothing.
 constexpr bool rawContradicts(raw_t a, raw_t b)

@@ -1,6 +1,8 @@
 // Initial zone, closures and the emptiness, closedness and validity tests.
 #include "dbm/closure_steps.h"
 #include "dbm/dbm.h"
+#include "dbm/scratch.h"
+#include "dbm/wide_closure.h"
 
 #include <algorithm>
 
@@ -24,8 +26,94 @@ bool dbm_isInit(const raw_t* dbm, cindex_t dim)
     return true;
 }
 
+namespace {
+
+// Calls visit(k) for every clock k set in bits, in increasing order, until it returns false;
+// false then.
+template <typename Visit>
+bool forEachBit(const uint32_t* bits, cindex_t dim, Visit visit)
+{
+    for (cindex_t word = 0; word * 32 < dim; ++word) {
+        for (uint32_t w = bits[word]; w != 0; w &= w - 1)
+            if (!visit(word * 32 + static_cast<cindex_t>(__builtin_ctz(w)))) return false;
+    }
+    return true;
+}
+
+// Calls visit(k) for every clock k whose lower or upper bound is not noClockBound.
+template <typename Visit>
+void forEachBoundedClock(const int32_t* lower, const int32_t* upper, cindex_t dim, Visit visit)
+{
+    for (cindex_t k = 0; k < dim; ++k)
+        if (lower[k] != noClockBound || upper[k] != noClockBound) visit(k);
+}
+
+// The exact closure through the pivots that forEachPivot(visit) visits: closeWide on their list.
+template <typename ForEachPivot>
+__attribute__((noinline)) bool closeWideThrough(raw_t* dbm, cindex_t dim, ForEachPivot forEachPivot)
+{
+    ClockScratch<cindex_t> pivots(dim);
+    cindex_t count = 0;
+    forEachPivot([&](cindex_t k) {
+        pivots[count++] = k;
+        return true;
+    });
+    return closeWide(dbm, dim, pivots.data(), count);
+}
+
+// Largest magnitude of a finite entry in the rows and columns of the pivots, and their number.
+template <typename ForEachPivot>
+bool sumsInRangeThrough(const raw_t* dbm, cindex_t dim, ForEachPivot forEachPivot)
+{
+    uint32_t magnitude = 0;
+    cindex_t count = 0;
+    forEachPivot([&](cindex_t k) {
+        magnitude = std::max(magnitude, finiteCrossMagnitude(dbm, dim, k));
+        ++count;
+        return true;
+    });
+    return pivotSumsInRange(magnitude, count, dim);
+}
+
+// Closes through the pivots that forEachPivot(visit) visits, in order; false at the first
+// negative diagonal entry (left where it arose). The 32-bit loop when no sum can leave the raw
+// range, the exact 64-bit one otherwise.
+template <typename ForEachPivot>
+bool closeThrough(raw_t* dbm, cindex_t dim, ForEachPivot forEachPivot)
+{
+    if (!sumsInRangeThrough(dbm, dim, forEachPivot)) return closeWideThrough(dbm, dim, forEachPivot);
+    return forEachPivot([dbm, dim](cindex_t k) { return relaxThroughPivot(dbm, dim, k); });
+}
+
+// The largest bound a row of a closed matrix can gain through a new bound at (i, j): the entry
+// t of (r, j) and t + rowJ[l] beyond it. Stores each within the range; throws BoundOutOfRange
+// for one outside it, whether above the largest finite bound (an infinite entry becoming finite)
+// or below the smallest: the result of a closed matrix with a consistent new bound is never empty.
+void relaxRowChecked(raw_t* row, int64_t t, const raw_t* rowJ, cindex_t dim, Extent rowJExtent)
+{
+    if (rowSumsInRange(t, rowJExtent)) {
+        relaxRowVia(row, static_cast<raw_t>(t), rowJ, dim);
+        return;
+    }
+    for (cindex_t l = 0; l < dim; ++l) {
+        if (!rawIsFinite(rowJ[l])) continue;
+        const int64_t sum = rawWideSum(t, rowJ[l]);
+        if (!rawIsFinite(row[l]) || sum < row[l]) row[l] = rawChecked(sum);
+    }
+}
+
+}  // namespace
+
 bool dbm_close(raw_t* dbm, cindex_t dim)
 {
+    const auto allClocks = [dim](auto visit) {
+        for (cindex_t k = 0; k < dim; ++k)
+            if (!visit(k)) return false;
+        return true;
+    };
+    if (!pivotSumsInRange(finiteMagnitude(dbm, matrixWords(dim)), dim, dim)) {
+        return closeWideThrough(dbm, dim, allClocks) || markEmpty(dbm);
+    }
     for (cindex_t k = 0; k < dim; ++k)
         if (!relaxThroughPivot(dbm, dim, k)) return markEmpty(dbm);
     return true;
@@ -33,46 +121,49 @@ bool dbm_close(raw_t* dbm, cindex_t dim)
 
 bool dbm_closePivot(raw_t* dbm, cindex_t dim, cindex_t k)
 {
-    return relaxThroughPivot(dbm, dim, k) || markEmpty(dbm);
+    return closeThrough(dbm, dim, [k](auto visit) { return visit(k); }) || markEmpty(dbm);
 }
 
 bool dbm_closePivots(raw_t* dbm, cindex_t dim, const uint32_t* pivots)
 {
     if (dim <= 1) return true;
-    for (cindex_t word = 0; word * 32 < dim; ++word) {
-        for (uint32_t bits = pivots[word]; bits != 0; bits &= bits - 1) {
-            const cindex_t k = word * 32 + static_cast<cindex_t>(__builtin_ctz(bits));
-            if (!relaxThroughPivot(dbm, dim, k)) return false;
-        }
-    }
-    return true;
+    return closeThrough(dbm, dim, [pivots, dim](auto visit) { return forEachBit(pivots, dim, visit); });
 }
 
 void dbm_closeConstraint(raw_t* dbm, cindex_t dim, cindex_t i, cindex_t j)
 {
-    if (dim <= 2) return;
     const raw_t d = dbm[i * dim + j];
+    // The new bound itself is an entry of the result; the closures through pivots test theirs.
+    if (d < rawMinFinite) throwBoundOutOfRange();
+    if (dim <= 2) return;
     const raw_t* rowJ = dbm + j * dim;
+    const Extent rowJExtent = finiteExtent(rowJ, dim);
     // Every new shortest path goes through i -> j: first the paths from i ...
-    relaxRowVia(dbm + i * dim, d, rowJ, dim);
+    relaxRowChecked(dbm + i * dim, d, rowJ, dim, rowJExtent);
     // ... then those from every other row r that reach i.
     for (cindex_t r = 0; r < dim; ++r) {
         raw_t* rowR = dbm + r * dim;
         if (!rawIsFinite(rowR[i])) continue;
-        const raw_t t = rawAdd(rowR[i], d);
-        if (t >= rowR[j]) continue;
-        rowR[j] = t;
-        relaxRowVia(rowR, t, rowJ, dim);
+        const int64_t t = rawWideSum(rowR[i], d);
+        if (rawIsFinite(rowR[j]) && t >= rowR[j]) continue;
+        relaxRowChecked(rowR, t, rowJ, dim, rowJExtent);
     }
 }
 
 void dbm_closeBoundedPivots(raw_t* dbm, cindex_t dim, const int32_t* lower, const int32_t* upper)
 {
-    for (cindex_t k = 0; k < dim; ++k) {
-        if (lower[k] == noClockBound && upper[k] == noClockBound) continue;
+    const auto boundedClocks = [=](auto visit) {
+        forEachBoundedClock(lower, upper, dim, [&visit](cindex_t k) { visit(k); });
+        return true;
+    };
+    if (!sumsInRangeThrough(dbm, dim, boundedClocks)) {
+        closeWideThrough(dbm, dim, boundedClocks);
+        return;
+    }
+    forEachBoundedClock(lower, upper, dim, [=](cindex_t k) {
         for (cindex_t i = 0; i < dim; ++i)
             if (i != k) relaxRow(dbm, dim, i, k);
-    }
+    });
 }
 
 bool dbm_isClosed(const raw_t* dbm, cindex_t dim)
@@ -83,7 +174,9 @@ bool dbm_isClosed(const raw_t* dbm, cindex_t dim)
             if (!rawIsFinite(dik)) continue;
             for (cindex_t j = 0; j < dim; ++j) {
                 const raw_t dkj = dbm[k * dim + j];
-                if (rawIsFinite(dkj) && rawAdd(dik, dkj) < dbm[i * dim + j]) return false;
+                if (!rawIsFinite(dkj)) continue;
+                const raw_t dij = dbm[i * dim + j];
+                if (!rawIsFinite(dij) || rawWideSum(dik, dkj) < dij) return false;
             }
         }
     return true;

@@ -7,6 +7,21 @@ using namespace dbm::detail;
 
 namespace {
 
+// The bit string of two clocks.
+class ClockPair
+{
+public:
+    ClockPair(cindex_t dim, cindex_t a, cindex_t b) : bits(dim)
+    {
+        setBit(bits.data(), a);
+        setBit(bits.data(), b);
+    }
+    const uint32_t* data() { return bits.data(); }
+
+private:
+    ClockBits bits;
+};
+
 // Conjoins n constraints whose rows are given by index(c.i) and index(c.j), then closes through
 // the touched clocks only.
 template <typename Index>
@@ -73,11 +88,7 @@ bool dbm_constrainClock(raw_t* dbm, cindex_t dim, cindex_t k, int32_t value)
     }
     if (!changed) return true;
     // Only entries (k, 0) and (0, k) changed: close through pivots 0 and k.
-    for (cindex_t i = 1; i < dim; ++i) {
-        relaxRow(dbm, dim, i, 0);
-        if (dbm[i * dim + i] < rawLessEqualZero) return markEmpty(dbm);
-    }
-    return dbm_closePivot(dbm, dim, k);
+    return dbm_closePivots(dbm, dim, ClockPair(dim, 0, k).data()) || markEmpty(dbm);
 }
 
 bool dbm_tightenAndMark(raw_t* dbm, cindex_t dim, cindex_t i, cindex_t j, raw_t bound, uint32_t* touched)

@@ -10,7 +10,7 @@ namespace {
 // Raw bound r moved by 2 * delta (delta in bound units times two) when finite.
 inline raw_t shifted(raw_t r, int64_t twiceDelta)
 {
-    return rawIsFinite(r) ? rawSaturated(r + twiceDelta) : r;
+    return rawIsFinite(r) ? rawChecked(r + twiceDelta) : r;
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ bool impliedThroughRepresentative(const raw_t* dbm, cindex_t dim, ZeroCycleClass
         if (c == a || c == b || c == skip) continue;
         const raw_t ac = dbm[a * dim + c];
         const raw_t cb = dbm[c * dim + b];
-        if (rawIsFinite(ac) && rawIsFinite(cb) && bound >= rawAdd(ac, cb)) return true;
+        if (rawIsFinite(ac) && rawIsFinite(cb) && bound >= rawWideSum(ac, cb)) return true;
     }
     return false;
 }

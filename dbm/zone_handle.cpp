@@ -325,7 +325,7 @@ std::string dbm_t::toString(const ClockNamer& namer) const
             if (!detail::testBit(bits, size_t(i) * n + j)) continue;
             raw_t l = d[i * n + j];
             raw_t k = d[j * n + i];
-            bool equality = rawIsFinite(k) && rawAdd(k, l) == rawLessEqualZero;
+            bool equality = rawIsFinite(k) && rawWideSum(k, l) == rawLessEqualZero;
             if (equality && detail::testBit(bits, size_t(j) * n + i)) {
                 detail::clearBit(bits, size_t(j) * n + i);
                 --count;

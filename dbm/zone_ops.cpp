@@ -13,8 +13,8 @@ namespace {
 using detail::ClockBits;
 using detail::setBit;
 
-// x shifted by delta, infinity staying infinity.
-raw_t shifted(raw_t x, int32_t delta) { return rawIsFinite(x) ? x + delta : x; }
+// x shifted by delta, infinity staying infinity; exact, for comparisons.
+int64_t shifted(raw_t x, int64_t delta) { return rawIsFinite(x) ? x + delta : x; }
 
 // True when holds(m) for every clock m of dimension n other than skip (n for none).
 template <typename Pred>
@@ -47,7 +47,8 @@ bool keepsStrictness(const raw_t* d, cindex_t n, cindex_t row, cindex_t col, cin
         raw_t second = d[j * n + col];
         if (!rawIsFinite(first) || !rawIsFinite(second)) continue;
         // The strict part of the path keeps its strictness: only one side is taken weak.
-        if (row == skip ? rawAdd(second, first | 1) < weak : rawAdd(first, second | 1) < weak) return true;
+        if (row == skip ? rawWideSum(second, first | 1) < weak : rawWideSum(first, second | 1) < weak)
+            return true;
     }
     return false;
 }
@@ -114,8 +115,8 @@ void dbm_t::assignSum(cindex_t i, cindex_t j, int32_t v)
     modify(
         [=](const raw_t* d, cindex_t n) {
             return everyClockBut(i, n, [=](cindex_t m) {
-                return d[i * n + m] == shifted(d[j * n + m], 2 * v) &&
-                       d[m * n + i] == shifted(d[m * n + j], -2 * v);
+                return d[i * n + m] == shifted(d[j * n + m], 2 * int64_t{v}) &&
+                       d[m * n + i] == shifted(d[m * n + j], -2 * int64_t{v});
             });
         },
         [=](raw_t* d, cindex_t n) { dbm_assignSum(d, n, i, j, v); });
@@ -153,7 +154,7 @@ void dbm_t::updateValue(cindex_t k, int32_t v)
     modify(
         [=](const raw_t* d, cindex_t n) {
             return everyClockBut(n, n, [=](cindex_t j) {
-                return d[k * n + j] == shifted(d[j], 2 * v) && d[j * n + k] == shifted(d[j * n], -2 * v);
+                return d[k * n + j] == shifted(d[j], 2 * int64_t{v}) && d[j * n + k] == shifted(d[j * n], -2 * int64_t{v});
             });
         },
         [=](raw_t* d, cindex_t n) { dbm_updateValue(d, n, k, v); });

@@ -10,10 +10,8 @@ using namespace dbm;
 
 namespace {
 
-// A raw bound widened to 64 bits, so that sums of three finite bounds cannot overflow.
+// A raw bound widened to 64 bits, so that negations and sums of three finite bounds are exact.
 using wide_t = int64_t;
-
-constexpr wide_t wideAdd(wide_t a, wide_t b) { return a + b - ((a | b) & 1); }
 
 // A position (row, column) of the matrices.
 struct Position
@@ -28,7 +26,7 @@ struct Position
 class Piece
 {
 public:
-    Piece(const raw_t* a, const raw_t* b, cindex_t dim, cindex_t i, cindex_t j, raw_t cut)
+    Piece(const raw_t* a, const raw_t* b, cindex_t dim, cindex_t i, cindex_t j, wide_t cut)
         : a(a), b(b), dim(dim), i(i), j(j), cut(cut)
     {}
 
@@ -42,7 +40,7 @@ public:
         const raw_t fromI = std::max(a[il], b[il]);
         // b is finite here (it is tighter than a), so an infinite path leaves it.
         if (toJ == rawInfinity || fromI == rawInfinity) return false;
-        return wideAdd(wideAdd(toJ, cut), fromI) <= b[size_t{k} * dim + l];
+        return rawWideSum(rawWideSum(toJ, cut), fromI) <= b[size_t{k} * dim + l];
     }
 
 private:
@@ -51,7 +49,7 @@ private:
     cindex_t dim;
     cindex_t i;
     cindex_t j;
-    raw_t cut;
+    wide_t cut;
 };
 
 // Tests the first non-empty piece at every position where b is tighter than a, collecting
@@ -93,10 +91,12 @@ bool dbm_isConvexUnionExact(const raw_t* a, const raw_t* b, cindex_t dim)
         const raw_t* rowB = b + size_t{i} * dim;
         for (cindex_t j = 0; j < dim; ++j) {
             if (!(rowA[j] < rowB[j])) continue;
-            // Not (x_i - x_j bounded by a) is x_j - x_i bounded by its negation.
-            const raw_t cut = rawNegate(rowA[j]);
+            // Not (x_i - x_j bounded by a) is x_j - x_i bounded by its negation, formed exactly: a
+            // saturated negation of a bound at the bottom of the range was infinity, then added
+            // as a finite number.
+            const wide_t cut = wide_t{1} - rowA[j];
             // The hull's bound on x_i - x_j is b's: with the cut they may leave nothing.
-            if (rowB[j] != rawInfinity && wideAdd(rowB[j], cut) < rawLessEqualZero) continue;
+            if (rowB[j] != rawInfinity && rawWideSum(rowB[j], cut) < rawLessEqualZero) continue;
             const Piece piece(a, b, dim, i, j, cut);
             if (!(collected ? pieceWithinB(piece, tighter.data(), count)
                             : firstPieceWithinB(piece, a, b, dim, tighter.data(), count)))

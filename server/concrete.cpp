@@ -268,27 +268,29 @@ void Server::concreteGetSuccessor()
     }
     system.applyUpdates(&state, transition);
     if (!system.checkInvariants(&state)) throw ProtocolError("Target state does not satisfy invariants");
-    out << "ok\n";
-    writeConcreteState(out, system, state);
+    writeWholeReply(out, [&](std::ostream& reply) {
+        reply << "ok\n";
+        writeConcreteState(reply, system, state);
 
-    PooledState symbolic{system.takeState()};
-    state.copyTo(*symbolic);
-    if (!system.checkInvariants(symbolic.get()))
-        throw ProtocolError("Symbolic state does not satisfy invariant");
-    if (!symbolic->zone.containsReal(state.clockValues(), system.dimension()))
-        throw ProtocolError("Concrete state does not satisfy invariant");
-    out << "ok\n";
+        PooledState symbolic{system.takeState()};
+        state.copyTo(*symbolic);
+        if (!system.checkInvariants(symbolic.get()))
+            throw ProtocolError("Symbolic state does not satisfy invariant");
+        if (!symbolic->zone.containsReal(state.clockValues(), system.dimension()))
+            throw ProtocolError("Concrete state does not satisfy invariant");
+        reply << "ok\n";
 
-    FilterConfiguration& configuration = checker->getFilterConfiguration();
-    pipeline::ConnectableCollection members;
-    const StepStages stages = createStepStages(configuration, members);
-    auto* printer = members.adopt(new PrintConcreteTransitionFilter(out, state));
-    auto* sink = members.adopt(new SuccessorSink());
-    pipeline::connectChain<Successor>(stages.transitions, {stages.copy, printer, stages.successors})
-        ->connect(sink);
-    members.setProperty(pipeline::systemKey, pipeline::systemKey.wrap(&system));
-    members.init();
-    stages.transitions->put(symbolic.handOut());
-    members.finish();
-    out << "\n.\n";
+        FilterConfiguration& configuration = checker->getFilterConfiguration();
+        pipeline::ConnectableCollection members;
+        const StepStages stages = createStepStages(configuration, members);
+        auto* printer = members.adopt(new PrintConcreteTransitionFilter(reply, state));
+        auto* sink = members.adopt(new SuccessorSink());
+        pipeline::connectChain<Successor>(stages.transitions, {stages.copy, printer, stages.successors})
+            ->connect(sink);
+        members.setProperty(pipeline::systemKey, pipeline::systemKey.wrap(&system));
+        members.init();
+        stages.transitions->put(symbolic.handOut());
+        members.finish();
+        reply << "\n.\n";
+    });
 }

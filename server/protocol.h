@@ -6,9 +6,12 @@
 #include <exception>
 #include <iosfwd>
 #include <new>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "dbm/bound_out_of_range.h"
 
 namespace VELK {
 struct error_t;
@@ -97,6 +100,22 @@ void answerClientFaults(Action action)
     } catch (const std::exception& error) {
         throw ProtocolError("%s", error.what());
     }
+}
+
+/// Runs write on a buffer that holds a command's whole reply and copies it to out once write
+/// returns, so that a failure halfway leaves no part of the reply written. A bound the zone
+/// library cannot hold ("Clock bound out of range", e.g. a clock difference that keeps growing
+/// as a client steps along a loop) becomes an error reply.
+template <typename Write>
+void writeWholeReply(std::ostream& out, Write write)
+{
+    std::ostringstream reply;
+    try {
+        write(reply);
+    } catch (const dbm::BoundOutOfRange& error) {
+        throw ProtocolError("%s", error.what());
+    }
+    out << reply.str();
 }
 
 #endif

@@ -227,13 +227,24 @@ SymbolicState* Server::readSymbolicState()
         s.locations[p] = locations[l];
     }
     const long long n = system.dimension();
+    std::vector<dbm::ClockConstraint> constraints;
     for (const ClientState::Constraint& c : client.constraints) {
         if (c.i < 0 || c.i >= n || c.j < 0 || c.j >= n || !isFiniteWireBound(c.w))
             throw ProtocolError("%s", inconsistent);
-        s.zone.constrain(static_cast<cindex_t>(c.i), static_cast<cindex_t>(c.j), static_cast<raw_t>(c.w ^ 1));
+        constraints.push_back(
+            {static_cast<uint32_t>(c.i), static_cast<uint32_t>(c.j), static_cast<raw_t>(c.w ^ 1)});
     }
-    // Contradicting constraints (x < 0) leave no valuation: there is no state to step from.
-    if (s.zone.isEmpty()) throw ProtocolError("%s", inconsistent);
+    // Conjoined at once: the zone is the same in any order of its constraints, and none of its
+    // bounds passes through the looser zones of a part of them. Contradicting constraints (x < 0)
+    // leave no valuation: there is no state to step from. Constraints whose closure holds a bound
+    // beyond the raw range make no zone a model can reach either: the model's own closure stops
+    // there with "Clock bound out of range".
+    bool nonEmpty = false;
+    try {
+        nonEmpty = s.zone.constrainN(constraints.data(), constraints.size());
+    } catch (const dbm::BoundOutOfRange&) {
+    }
+    if (!nonEmpty) throw ProtocolError("%s", inconsistent);
     const std::vector<int> indices = clientVariables(system);
     for (size_t k = 0; k < indices.size(); ++k) {
         const long long v = client.values[k];
@@ -260,31 +271,33 @@ void Server::getTransitions()
 {
     PooledState state{readSymbolicState()};
     System& system = currentSystem();
-    out << "ok\n";
-    FilterConfiguration& configuration = checker->getFilterConfiguration();
-    pipeline::ConnectableCollection members;
-    const StepStages step = createStepStages(configuration, members);
-    auto* delay =
-        createMember<pipeline::Filter<Successor, Successor>>(configuration, delayFilterName, members);
-    auto* source = members.adopt(new SourceFilter(out, zoneFormat));
-    auto* printer = members.adopt(new PrintTransitionSink(out, *source));
+    writeWholeReply(out, [&](std::ostream& reply) {
+        reply << "ok\n";
+        FilterConfiguration& configuration = checker->getFilterConfiguration();
+        pipeline::ConnectableCollection members;
+        const StepStages step = createStepStages(configuration, members);
+        auto* delay =
+            createMember<pipeline::Filter<Successor, Successor>>(configuration, delayFilterName, members);
+        auto* source = members.adopt(new SourceFilter(reply, zoneFormat));
+        auto* printer = members.adopt(new PrintTransitionSink(reply, *source));
 
-    pipeline::connectChain<Successor>(step.transitions, {step.copy, source, step.successors, delay})
-        ->connect(printer);
+        pipeline::connectChain<Successor>(step.transitions, {step.copy, source, step.successors, delay})
+            ->connect(printer);
 
-    members.setProperty(pipeline::systemKey, pipeline::systemKey.wrap(&system));
-    members.init();
-    step.transitions->put(state->clone());
-    members.finish();
+        members.setProperty(pipeline::systemKey, pipeline::systemKey.wrap(&system));
+        members.init();
+        step.transitions->put(state->clone());
+        members.finish();
 
-    Counted<DeadlockExpr> deadlock(new DeadlockExpr(&configuration, &system));
-    if (deadlock->evaluate(state.get()) != 0) {
-        const dbm::fed_t zone = state->zone;
-        for (auto dbm = zone.begin(); dbm != zone.end(); ++dbm) {
-            state->zone.assignDBM(*dbm);
-            out << "1\n";
-            writeSymbolicStateData(*state, out, zoneFormat == 1);
+        Counted<DeadlockExpr> deadlock(new DeadlockExpr(&configuration, &system));
+        if (deadlock->evaluate(state.get()) != 0) {
+            const dbm::fed_t zone = state->zone;
+            for (auto dbm = zone.begin(); dbm != zone.end(); ++dbm) {
+                state->zone.assignDBM(*dbm);
+                reply << "1\n";
+                writeSymbolicStateData(*state, reply, zoneFormat == 1);
+            }
         }
-    }
-    out << "\n.\n";
+        reply << "\n.\n";
+    });
 }

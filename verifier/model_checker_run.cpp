@@ -7,6 +7,7 @@
 #include "base/exceptions.h"
 #include "compiler/compiler.h"
 #include "compiler/program.h"
+#include "dbm/bound_out_of_range.h"
 #include "lang/core/system.h"
 #include "runtime/exceptions.h"
 #include "runtime/logic_expressions.h"
@@ -73,6 +74,13 @@ void ModelChecker::run(AbstractJob* forJob)
 {
     job = forJob;
     job->setStatus(jobRunning);
+    // A fault of the model found while it runs ends the query with an error on the model.
+    const auto fail = [this](std::pair<int, int> position, const char* message) {
+        searchInterrupted = true;
+        compiledForNoRun = false;
+        model->addError(position.first, position.second, message);
+        job->setStatus(jobError);
+    };
     try {
         // Without a compiled system (an earlier compile failed) the property cannot be read
         // for its clock bounds: compile first, so that a faulty model is reported as such.
@@ -81,15 +89,14 @@ void ModelChecker::run(AbstractJob* forJob)
         makePropertyExpression(job)->accept(info);
         runJob(info, job);
     } catch (const CompileError& error) {
-        searchInterrupted = true;
-        compiledForNoRun = false;
-        model->addError(error.getPosition().first, error.getPosition().second, error.what());
-        job->setStatus(jobError);
+        fail(error.getPosition(), error.what());
     } catch (const CannotEvaluateExpression& error) {
-        searchInterrupted = true;
-        compiledForNoRun = false;
-        model->addError(error.getPosition().first, error.getPosition().second, error.what());
-        job->setStatus(jobError);
+        fail(error.getPosition(), error.what());
+    } catch (const dbm::BoundOutOfRange& error) {
+        // A bound the zone library derived, a sum of the model's bounds along a path of clocks,
+        // lies beyond the raw range: "Clock bound out of range", as for a constant beyond the
+        // model limit, with no place in the model to point at.
+        fail({0, -1}, error.what());
     } catch (...) {
         searchInterrupted = true;
         compiledForNoRun = false;

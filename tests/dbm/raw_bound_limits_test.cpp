@@ -1,5 +1,7 @@
-// Raw-bound arithmetic at the ends of the 32-bit range: every raw value a caller can hand in
-// gives a saturated result, never a wrapped one (the sanitizer build checks for overflow).
+// Raw-bound arithmetic at the ends of the 32-bit range: every result is exact or, when no raw
+// bound holds it, the error "Clock bound out of range"; never a wrapped, saturated, loosened or
+// tightened bound (the sanitizer build checks for overflow).
+#include "dbm/bound_out_of_range.h"
 #include "dbm/constraints.h"
 #include "dbm/dbm.h"
 #include "point_oracle.h"
@@ -7,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -17,8 +21,8 @@ using oracle::Matrix;
 struct ArithmeticCase
 {
     std::string name;
-    raw_t actual;
-    raw_t expected;
+    std::function<raw_t()> compute;
+    std::optional<raw_t> expected;  // none: out of range
 };
 
 void PrintTo(const ArithmeticCase& row, std::ostream* out) { *out << row.name; }
@@ -26,19 +30,40 @@ void PrintTo(const ArithmeticCase& row, std::ostream* out) { *out << row.name; }
 class RawArithmetic : public ::testing::TestWithParam<ArithmeticCase>
 {};
 
-TEST_P(RawArithmetic, SaturatesInsteadOfWrapping) { EXPECT_EQ(GetParam().actual, GetParam().expected); }
+TEST_P(RawArithmetic, IsExactOrOutOfRange)
+{
+    const ArithmeticCase& row = GetParam();
+    if (row.expected) {
+        EXPECT_EQ(row.compute(), *row.expected);
+    } else {
+        EXPECT_THROW(row.compute(), dbm::BoundOutOfRange);
+    }
+}
+
+const int64_t twoToThe30 = int64_t{1} << 30;
 
 INSTANTIATE_TEST_SUITE_P(
     ZoneLibrary, RawArithmetic,
     ::testing::Values(
-        ArithmeticCase{"AddWithinRange", dbm::rawAdd(dbm::rawWeak(3), dbm::rawStrict(4)), dbm::rawStrict(7)},
-        ArithmeticCase{"AddBelowTheSmallest", dbm::rawAdd(INT_MIN, INT_MIN), INT_MIN},
-        ArithmeticCase{"AddAboveTheLargestFinite", dbm::rawAdd(dbm::rawMaxFinite, dbm::rawMaxFinite),
-                       dbm::rawInfinity},
-        ArithmeticCase{"NegateWithinRange", dbm::rawNegate(dbm::rawWeak(5)), dbm::rawStrict(-5)},
-        ArithmeticCase{"NegateTheSmallest", dbm::rawNegate(INT_MIN), dbm::rawInfinity},
-        ArithmeticCase{"WeakBoundBeyondTheRange", dbm::rawWeak(int64_t{1} << 30), dbm::rawInfinity},
-        ArithmeticCase{"StrictBoundBelowTheRange", dbm::rawStrict(-(int64_t{1} << 31)), INT_MIN}),
+        ArithmeticCase{"AddWithinRange", [] { return dbm::rawAdd(dbm::rawWeak(3), dbm::rawStrict(4)); },
+                       dbm::rawStrict(7)},
+        ArithmeticCase{"AddToTheLargestFinite",
+                       [] { return dbm::rawAdd(dbm::rawMaxFinite - 2, dbm::rawLessEqualZero + 2); },
+                       dbm::rawMaxFinite},
+        // Saturated to the smallest raw value, which is no bound of the range.
+        ArithmeticCase{"AddBelowTheSmallest", [] { return dbm::rawAdd(dbm::rawMinFinite, -2); }, std::nullopt},
+        // Saturated to infinity: the sum silently loosened to no bound at all.
+        ArithmeticCase{"AddAboveTheLargestFinite",
+                       [] { return dbm::rawAdd(dbm::rawMaxFinite, dbm::rawMaxFinite); }, std::nullopt},
+        ArithmeticCase{"NegateWithinRange", [] { return dbm::rawNegate(dbm::rawWeak(5)); }, dbm::rawStrict(-5)},
+        ArithmeticCase{"NegateTheSmallestOfTheRange", [] { return dbm::rawNegate(dbm::rawMinFinite); },
+                       dbm::rawMaxFinite},
+        ArithmeticCase{"NegateBelowTheRange", [] { return dbm::rawNegate(INT_MIN); }, std::nullopt},
+        ArithmeticCase{"WeakBoundAtTheTop", [] { return dbm::rawWeak(twoToThe30 - 2); }, dbm::rawMaxFinite},
+        ArithmeticCase{"WeakBoundBeyondTheRange", [] { return dbm::rawWeak(twoToThe30); }, std::nullopt},
+        ArithmeticCase{"StrictBoundAtTheBottom", [] { return dbm::rawStrict(-(twoToThe30 - 2)); },
+                       dbm::rawMinFinite},
+        ArithmeticCase{"StrictBoundBelowTheRange", [] { return dbm::rawStrict(-twoToThe30); }, std::nullopt}),
     [](const ::testing::TestParamInfo<ArithmeticCase>& info) { return info.param.name; });
 
 struct ContradictionCase
@@ -70,24 +95,22 @@ INSTANTIATE_TEST_SUITE_P(
                       ContradictionCase{"SmallestAgainstLargestFinite", INT_MIN, dbm::rawMaxFinite, true}),
     [](const ::testing::TestParamInfo<ContradictionCase>& info) { return info.param.name; });
 
-TEST(RawBoundLimits, SumsBeyondTheLargestBoundLeaveTheZoneNonEmpty)
+TEST(RawBoundLimits, ADerivedBoundBeyondTheLargestIsAnError)
 {
     // x1 - x2 and x2 bounded near the top: their sum wrapped to a negative bound on x1, which
-    // made the zone empty.
+    // made the zone empty; saturated, it silently became no bound at all.
     Matrix m = oracle::initial(3);
     ASSERT_TRUE(dbm_constrain(m.data(), 3, 2, 0, dbm::rawMaxFinite));
-    ASSERT_TRUE(dbm_constrain(m.data(), 3, 1, 2, dbm::rawMaxFinite));
-    EXPECT_FALSE(dbm_isEmpty(m.data(), 3));
-    EXPECT_EQ(m[1 * 3 + 0], dbm::rawInfinity);
+    EXPECT_THROW(dbm_constrain(m.data(), 3, 1, 2, dbm::rawMaxFinite), dbm::BoundOutOfRange);
 }
 
-TEST(RawBoundLimits, SmallestBoundsConstrainWithoutWrapping)
+TEST(RawBoundLimits, BoundsBelowTheRangeEmptyAZoneOrAreAnError)
 {
     Matrix upper = oracle::initial(2);
     EXPECT_FALSE(dbm_constrain(upper.data(), 2, 1, 0, INT_MIN));  // x < -2^30 below x >= 0
     Matrix difference = oracle::initial(3);
-    EXPECT_TRUE(dbm_constrain(difference.data(), 3, 1, 2, INT_MIN));   // x1 - x2 < -2^30
-    EXPECT_FALSE(dbm_constrain(difference.data(), 3, 2, 1, INT_MIN));  // and x2 - x1 < -2^30
+    // x1 - x2 < -2^30 leaves valuations, but no raw bound of the range holds it.
+    EXPECT_THROW(dbm_constrain(difference.data(), 3, 1, 2, INT_MIN), dbm::BoundOutOfRange);
 }
 
 }  // namespace

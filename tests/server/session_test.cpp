@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -469,6 +470,75 @@ TEST(DistanceSettings, AreReadUpToTheFirstNonDigit)
     std::remove(map.c_str());
     EXPECT_NE(text.str().find("Edge distance       = 3\\n"), std::string::npos) << text.str();
     EXPECT_NE(text.str().find("Process distance   = 0\\n"), std::string::npos) << text.str();
+}
+
+/// The zone of a client state from constraints (i, j, wire bound), one location, no values.
+std::string clientState(const std::vector<std::array<long long, 3>>& constraints)
+{
+    std::ostringstream text;
+    text << "0 \n.\n";
+    for (const auto& c : constraints) text << c[0] << "\n" << c[1] << " " << c[2] << "\n.\n";
+    text << ".\n\n.\n";
+    return text.str();
+}
+
+// A cycle of bounds within the model limit L around all eleven clocks and the reference clock:
+// five steps of L, six of -L, one of L - 1, so the zone is empty (the cycle sums to -1). In this
+// order, added one at a time, the paths that show it sum beyond 32 bits: saturated to "no
+// bound", they were dropped, and the empty zone was answered with its transitions.
+TEST(ClientZone, EmptyOnlyThroughSumsBeyondThirtyTwoBitsIsRefused)
+{
+    ServerClient client;
+    ASSERT_TRUE(startSession(client, "eleven_clocks.xml")) << client.transcript();
+    const long long limit = 268435455;
+    client.send("getTransitions\n" + clientState({{2, 3, -2 * limit},
+                                                   {4, 7, 2 * limit},
+                                                   {11, 6, 2 * limit},
+                                                   {7, 11, 2 * limit},
+                                                   {10, 9, -2 * limit},
+                                                   {8, 5, -2 * limit},
+                                                   {6, 1, 2 * limit},
+                                                   {3, 8, -2 * limit},
+                                                   {9, 2, -2 * limit},
+                                                   {1, 0, 2 * limit},
+                                                   {5, 4, 2 * (limit - 1)},
+                                                   {0, 10, -2 * limit}}));
+    EXPECT_EQ(client.error(), "State inconsistent with current system") << client.transcript();
+    EXPECT_EQ(servesThenQuits(client), "serving") << client.transcript();
+}
+
+/// The successor along the model's one edge that getTransitions answers for state.
+WireState onlySuccessor(ServerClient& client, const WireState& state)
+{
+    client.send("getTransitions\n" + stateToSend(state));
+    EXPECT_EQ(client.line(), "ok") << client.transcript();
+    EXPECT_EQ(client.line(), "0") << client.transcript();
+    readState(client);
+    client.group();  // the transition
+    WireState successor = readState(client);
+    for (std::string line = client.line(); line != "."; line = client.line())
+        if (line == "<eof>" || line == "<timeout>") break;
+    return successor;
+}
+
+// growing_difference.xml adds the model limit L to y - x at each step. The server's own states
+// hold bounds of 2L and 3L, beyond the model limit, and read back; from the state with y - x = 3L
+// the next successor needs y <= 5L, beyond the raw range: an error, never a saturated bound.
+TEST(ClientZone, StatesTheServerWritesReadBackUntilABoundLeavesTheRange)
+{
+    ServerClient client;
+    ASSERT_TRUE(startSession(client, "growing_difference.xml")) << client.transcript();
+    client.send("getInitialState\n");
+    ASSERT_EQ(client.line(), "ok") << client.transcript();
+    WireState state = readState(client);
+    for (int step = 1; step <= 3; ++step) state = onlySuccessor(client, state);
+    const std::string threeLimits = std::to_string(2 * 3 * 268435455LL);
+    EXPECT_TRUE(std::any_of(state.constraints.begin(), state.constraints.end(), [&](const std::string& c) {
+        return c.find(" " + threeLimits) != std::string::npos;
+    })) << client.transcript();
+    client.send("getTransitions\n" + stateToSend(state));
+    EXPECT_EQ(client.error(), "Clock bound out of range") << client.transcript();
+    EXPECT_EQ(servesThenQuits(client), "serving") << client.transcript();
 }
 
 }  // namespace

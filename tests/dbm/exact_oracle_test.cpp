@@ -1,0 +1,406 @@
+// Closure, constraints, relation, inclusion and the exact-union test held against exact
+// arithmetic on random constraint sets of dimensions 2 to 12, with bounds up to the ends of the
+// raw range and long cycles whose path sums leave 32 bits. The expected outcome of a zone whose
+// exact closure has a bound outside the raw range is the error "Clock bound out of range".
+#include "dbm/bound_out_of_range.h"
+#include "dbm/constraints.h"
+#include "dbm/dbm.h"
+#include "dbm/zone_pair.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Matrix = std::vector<raw_t>;
+
+// ---- The exact model: bounds as (value, strictness) in 64 bits, written apart from the library.
+
+struct Bound
+{
+    bool finite = false;
+    int64_t value = 0;
+    bool strict = true;
+};
+
+Bound fromRaw(raw_t r)
+{
+    if (r > 0x7ffffffd) return Bound{};
+    const int64_t w = r;
+    const bool weak = (w & 1) != 0;
+    return Bound{true, (w - (weak ? 1 : 0)) / 2, !weak};
+}
+
+bool tighter(const Bound& a, const Bound& b)
+{
+    if (!a.finite) return false;
+    if (!b.finite) return true;
+    return a.value != b.value ? a.value < b.value : a.strict && !b.strict;
+}
+
+Bound plus(const Bound& a, const Bound& b)
+{
+    if (!a.finite || !b.finite) return Bound{};
+    return Bound{true, a.value + b.value, a.strict || b.strict};
+}
+
+Bound negation(const Bound& b) { return Bound{true, -b.value, !b.strict}; }
+
+const Bound weakZero{true, 0, false};
+
+// Largest and smallest raw values the library's matrices hold, and the smallest 32-bit value.
+constexpr int64_t largestRaw = 0x7ffffffd;
+constexpr int64_t smallestRaw = -0x7ffffffc;
+constexpr int64_t smallest32 = INT32_MIN;
+
+std::optional<raw_t> toRaw(const Bound& b, int64_t lowest)
+{
+    if (!b.finite) return dbm::rawInfinity;
+    const int64_t r = b.value * 2 + (b.strict ? 0 : 1);
+    if (r < lowest || r > largestRaw) return std::nullopt;
+    return static_cast<raw_t>(r);
+}
+
+using Exact = std::vector<Bound>;
+
+enum class Outcome
+{
+    empty,
+    outOfRange,
+    closed
+};
+
+const char* name(Outcome o) { return o == Outcome::empty ? "empty" : o == Outcome::closed ? "closed" : "out of range"; }
+
+/// Floyd-Warshall without early exit; for dimension 12 every value stays below 2^45.
+Outcome closeExactly(Exact& m, cindex_t dim, Matrix* raw = nullptr, int64_t lowest = smallestRaw)
+{
+    for (cindex_t k = 0; k < dim; ++k)
+        for (cindex_t i = 0; i < dim; ++i)
+            for (cindex_t j = 0; j < dim; ++j) {
+                const Bound path = plus(m[i * dim + k], m[k * dim + j]);
+                if (tighter(path, m[i * dim + j])) m[i * dim + j] = path;
+            }
+    for (cindex_t i = 0; i < dim; ++i)
+        if (tighter(m[i * dim + i], weakZero)) return Outcome::empty;
+    Matrix result(m.size());
+    for (size_t k = 0; k < m.size(); ++k) {
+        const std::optional<raw_t> r = toRaw(m[k], lowest);
+        if (!r) return Outcome::outOfRange;
+        result[k] = *r;
+    }
+    if (raw != nullptr) *raw = result;
+    return Outcome::closed;
+}
+
+Exact exactOf(const Matrix& m)
+{
+    Exact e(m.size());
+    for (size_t k = 0; k < m.size(); ++k) e[k] = fromRaw(m[k]);
+    return e;
+}
+
+/// True when every valuation of inner lies in outer: no constraint of outer is violated by a
+/// valuation of inner (inner non-empty).
+bool includesExactly(const Matrix& outer, const Matrix& inner, cindex_t dim)
+{
+    for (cindex_t i = 0; i < dim; ++i)
+        for (cindex_t j = 0; j < dim; ++j) {
+            const Bound b = fromRaw(outer[i * dim + j]);
+            if (!b.finite || i == j) continue;
+            Exact m = exactOf(inner);
+            if (tighter(negation(b), m[j * dim + i])) m[j * dim + i] = negation(b);
+            if (closeExactly(m, dim, nullptr, smallest32 - (int64_t{1} << 40)) != Outcome::empty) return false;
+        }
+    return true;
+}
+
+/// The exact-union answer: the hull holds no valuation outside a and b, i.e. every piece of the
+/// hull outside one constraint of a lies in b.
+bool unionIsConvexExactly(const Matrix& a, const Matrix& b, cindex_t dim)
+{
+    Matrix hull(a.size());
+    for (size_t k = 0; k < a.size(); ++k) hull[k] = tighter(fromRaw(a[k]), fromRaw(b[k])) ? b[k] : a[k];
+    for (cindex_t i = 0; i < dim; ++i)
+        for (cindex_t j = 0; j < dim; ++j) {
+            const Bound ab = fromRaw(a[i * dim + j]);
+            if (!ab.finite || i == j || !tighter(ab, fromRaw(hull[i * dim + j]))) continue;
+            Exact piece = exactOf(hull);
+            if (tighter(negation(ab), piece[j * dim + i])) piece[j * dim + i] = negation(ab);
+            Exact closed = piece;
+            if (closeExactly(closed, dim, nullptr, smallest32 - (int64_t{1} << 40)) == Outcome::empty) continue;
+            for (size_t k = 0; k < closed.size(); ++k)
+                if (tighter(fromRaw(b[k]), closed[k])) return false;
+        }
+    return true;
+}
+
+// ---- Random constraint sets.
+
+struct Constraint
+{
+    cindex_t i, j;
+    raw_t bound;
+};
+
+constexpr int64_t modelLimit = 268435455;
+constexpr int64_t rangeTop = (int64_t{1} << 30) - 2;
+
+raw_t rawOf(int64_t value, bool strict) { return static_cast<raw_t>(value * 2 + (strict ? 0 : 1)); }
+
+/// How the bounds of one row of the table are drawn.
+struct Scenario
+{
+    std::string name;
+    int64_t scale;       // bound values around +-scale
+    bool cycles;         // a cycle through every clock whose sum is about 0, plus a few bounds
+    bool singleBounds;   // only one or two constraints, at the scale and one beyond
+};
+
+void PrintTo(const Scenario& row, std::ostream* out) { *out << row.name; }
+
+class Sampler
+{
+public:
+    Sampler(const Scenario& scenario, uint32_t seed) : scenario(scenario), rng(seed) {}
+
+    std::vector<Constraint> constraints(cindex_t dim)
+    {
+        std::vector<Constraint> result;
+        if (scenario.singleBounds) {
+            for (int n = pick(1, 2); n > 0; --n) result.push_back({clock(dim), clock(dim), edgeBound()});
+            return result;
+        }
+        if (scenario.cycles) addCycle(dim, result);
+        for (int n = pick(0, scenario.cycles ? 2 : 2 * static_cast<int>(dim)); n > 0; --n) {
+            const cindex_t i = clock(dim), j = clock(dim);
+            if (i != j) result.push_back({i, j, bound()});
+        }
+        return result;
+    }
+
+    /// A bound of the scenario's scale.
+    raw_t bound() { return rawOf(value(), coin()); }
+
+    int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); }
+    bool coin() { return pick(0, 1) == 1; }
+    cindex_t clock(cindex_t dim) { return static_cast<cindex_t>(pick(0, static_cast<int>(dim) - 1)); }
+
+private:
+    int64_t value()
+    {
+        const int64_t s = scenario.scale;
+        switch (pick(0, 3)) {
+        case 0: return std::uniform_int_distribution<int64_t>(-s, s)(rng);
+        case 1: return s - pick(0, 3);
+        case 2: return -s + pick(0, 3);
+        default: return std::uniform_int_distribution<int64_t>(-20, 20)(rng);
+        }
+    }
+
+    // A bound at the scale or one beyond it, of either sign.
+    raw_t edgeBound()
+    {
+        const int64_t v = (coin() ? scenario.scale : scenario.scale + 1) * (coin() ? 1 : -1);
+        return rawOf(v, coin());
+    }
+
+    // Edges around the clocks in a random order: the first half near +scale, the rest near
+    // -scale, the last one closing the cycle to a sum of -1, 0 or 1.
+    void addCycle(cindex_t dim, std::vector<Constraint>& out)
+    {
+        std::vector<cindex_t> order(dim);
+        for (cindex_t k = 0; k < dim; ++k) order[k] = k;
+        std::shuffle(order.begin(), order.end(), rng);
+        const int64_t s = scenario.scale;
+        int64_t sum = 0;
+        for (cindex_t k = 0; k + 1 < dim; ++k) {
+            const int64_t v = (k < (dim - 1) / 2 ? s : -s) + (k % 2 == 0 ? -1 : 1) * pick(0, 2);
+            const int64_t clamped = std::max(-rangeTop, std::min(rangeTop, v));
+            sum += clamped;
+            out.push_back({order[k], order[k + 1], rawOf(clamped, coin())});
+        }
+        const int64_t last = std::max(-rangeTop, std::min(rangeTop, pick(-1, 1) - sum));
+        out.push_back({order[dim - 1], order[0], rawOf(last, coin())});
+    }
+
+    Scenario scenario;
+    std::mt19937 rng;
+};
+
+Matrix initial(cindex_t dim)
+{
+    Matrix m(size_t{dim} * dim, dbm::rawInfinity);
+    for (cindex_t j = 0; j < dim; ++j) m[j] = 1;
+    for (cindex_t i = 0; i < dim; ++i) m[i * dim + i] = 1;
+    return m;
+}
+
+/// The initial zone with each constraint written in where it is tighter, not closed.
+Matrix withConstraints(cindex_t dim, const std::vector<Constraint>& constraints)
+{
+    Matrix m = initial(dim);
+    for (const Constraint& c : constraints) m[c.i * dim + c.j] = std::min(m[c.i * dim + c.j], c.bound);
+    return m;
+}
+
+/// What the library answers: false (empty), true (closed) or the range error.
+Outcome libraryOutcome(const std::function<bool()>& operation)
+{
+    try {
+        return operation() ? Outcome::closed : Outcome::empty;
+    } catch (const dbm::BoundOutOfRange&) {
+        return Outcome::outOfRange;
+    }
+}
+
+std::string describe(cindex_t dim, const std::vector<Constraint>& constraints)
+{
+    std::ostringstream text;
+    text << "dim " << dim << ":";
+    for (const Constraint& c : constraints) text << " (" << c.i << "," << c.j << "," << c.bound << ")";
+    return text.str();
+}
+
+constexpr cindex_t smallestDim = 2, largestDim = 12;
+
+class ExactOracle : public ::testing::TestWithParam<Scenario>
+{
+protected:
+    /// Calls check(dim, sampler) samples times for each dimension.
+    void forEachSample(int samples, uint32_t seed, const std::function<void(cindex_t, Sampler&)>& check)
+    {
+        Sampler sampler(GetParam(), seed);
+        for (cindex_t dim = smallestDim; dim <= largestDim && !HasFatalFailure(); ++dim)
+            for (int n = 0; n < samples && !HasFatalFailure(); ++n) check(dim, sampler);
+    }
+
+    /// A closed zone within the raw range from random constraints (the initial zone when they
+    /// leave none).
+    static Matrix zone(cindex_t dim, Sampler& sampler, int64_t lowest = smallestRaw)
+    {
+        Exact e = exactOf(withConstraints(dim, sampler.constraints(dim)));
+        Matrix closed;
+        return closeExactly(e, dim, &closed, lowest) == Outcome::closed ? closed : initial(dim);
+    }
+};
+
+TEST_P(ExactOracle, CloseFindsEveryEmptyZoneAndEveryBoundBeyondTheRange)
+{
+    forEachSample(400, 1, [](cindex_t dim, Sampler& sampler) {
+        const std::vector<Constraint> constraints = sampler.constraints(dim);
+        const Matrix input = withConstraints(dim, constraints);
+        Exact exact = exactOf(input);
+        Matrix expected;
+        const Outcome outcome = closeExactly(exact, dim, &expected);
+        Matrix actual = input;
+        ASSERT_EQ(name(libraryOutcome([&] { return dbm_close(actual.data(), dim); })), name(outcome))
+            << describe(dim, constraints);
+        if (outcome == Outcome::closed) {
+            ASSERT_EQ(actual, expected) << describe(dim, constraints);
+        } else if (outcome == Outcome::empty) {
+            ASSERT_TRUE(dbm_isEmpty(actual.data(), dim));
+        }
+    });
+}
+
+TEST_P(ExactOracle, ConstraintsAddedOneAtATimeAgreeAtEveryStep)
+{
+    forEachSample(300, 2, [](cindex_t dim, Sampler& sampler) {
+        const std::vector<Constraint> constraints = sampler.constraints(dim);
+        Matrix actual = initial(dim);
+        for (size_t n = 0; n < constraints.size(); ++n) {
+            const std::vector<Constraint> prefix(constraints.begin(), constraints.begin() + n + 1);
+            Exact exact = exactOf(withConstraints(dim, prefix));
+            Matrix expected;
+            const Outcome outcome = closeExactly(exact, dim, &expected);
+            const Constraint& c = constraints[n];
+            ASSERT_EQ(name(libraryOutcome([&] { return dbm_constrain(actual.data(), dim, c.i, c.j, c.bound); })),
+                      name(outcome))
+                << describe(dim, prefix);
+            if (outcome != Outcome::closed) return;
+            ASSERT_EQ(actual, expected) << describe(dim, prefix);
+        }
+    });
+}
+
+TEST_P(ExactOracle, SeveralConstraintsAtOnceAgree)
+{
+    forEachSample(300, 3, [this](cindex_t dim, Sampler& sampler) {
+        const Matrix base = zone(dim, sampler);
+        std::vector<dbm::ClockConstraint> added;
+        for (const Constraint& c : sampler.constraints(dim)) added.push_back({c.i, c.j, c.bound});
+        Exact exact = exactOf(base);
+        for (const dbm::ClockConstraint& c : added)
+            if (tighter(fromRaw(c.bound), exact[c.i * dim + c.j])) exact[c.i * dim + c.j] = fromRaw(c.bound);
+        Matrix expected;
+        const Outcome outcome = closeExactly(exact, dim, &expected);
+        Matrix actual = base;
+        ASSERT_EQ(name(libraryOutcome([&] { return dbm_constrainN(actual.data(), dim, added.data(), added.size()); })),
+                  name(outcome));
+        if (outcome == Outcome::closed) {
+            ASSERT_EQ(actual, expected);
+        }
+    });
+}
+
+TEST_P(ExactOracle, RelationAndInclusionAgreeWithTheValuations)
+{
+    forEachSample(60, 4, [this](cindex_t dim, Sampler& sampler) {
+        const Matrix a = zone(dim, sampler, smallest32);
+        // b: a with a few bounds moved, closed again, so that the two often nest.
+        Exact moved = exactOf(a);
+        for (int n = sampler.pick(1, 2); n > 0; --n) {
+            const cindex_t i = sampler.clock(dim), j = sampler.clock(dim);
+            if (i != j) moved[i * dim + j] = sampler.coin() ? Bound{} : fromRaw(sampler.bound());
+        }
+        Matrix b;
+        if (closeExactly(moved, dim, &b, smallest32) != Outcome::closed) b = a;
+        const bool aInB = includesExactly(b, a, dim), bInA = includesExactly(a, b, dim);
+        const int expected = (bInA ? dbm::Superset : 0) | (aInB ? dbm::Subset : 0);
+        ASSERT_EQ(dbm_relation(a.data(), b.data(), dim), expected);
+        ASSERT_EQ(dbm_relationBoundsFirst(a.data(), b.data(), dim), expected);
+        ASSERT_EQ(dbm_isSubsetEq(a.data(), b.data(), dim), aInB);
+    });
+}
+
+TEST_P(ExactOracle, ExactUnionAgreesWithTheValuations)
+{
+    forEachSample(60, 5, [this](cindex_t dim, Sampler& sampler) {
+        // Two halves of one zone cut at one bound, touching, overlapping or apart.
+        const Matrix whole = zone(dim, sampler, smallest32);
+        const cindex_t i = sampler.clock(dim), j = sampler.clock(dim);
+        if (i == j) return;
+        Exact low = exactOf(whole), high = exactOf(whole);
+        const Bound c = fromRaw(sampler.bound());
+        if (tighter(c, low[i * dim + j])) low[i * dim + j] = c;
+        const Bound other = Bound{true, -c.value + sampler.pick(-1, 1), sampler.coin()};
+        if (tighter(other, high[j * dim + i])) high[j * dim + i] = other;
+        Matrix a, b;
+        if (closeExactly(low, dim, &a, smallest32) != Outcome::closed) return;
+        if (closeExactly(high, dim, &b, smallest32) != Outcome::closed) return;
+        ASSERT_EQ(dbm_isConvexUnionExact(a.data(), b.data(), dim), unionIsConvexExactly(a, b, dim));
+        ASSERT_EQ(dbm_isConvexUnionExact(b.data(), a.data(), dim), unionIsConvexExactly(b, a, dim));
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ZoneLibrary, ExactOracle,
+    ::testing::Values(Scenario{"SmallBounds", 40, false, false},
+                      Scenario{"BoundsAtTheModelLimit", modelLimit, false, false},
+                      Scenario{"BoundsAtTheRangeEnds", rangeTop, false, false},
+                      Scenario{"LongCyclesAtTheModelLimit", modelLimit, true, false},
+                      Scenario{"LongCyclesAtTheRangeEnds", rangeTop, true, false},
+                      Scenario{"SingleBoundsAtAndBeyondTheModelLimit", modelLimit, false, true},
+                      Scenario{"SingleBoundsAtAndBeyondTheRangeEnds", rangeTop, false, true}),
+    [](const ::testing::TestParamInfo<Scenario>& info) { return info.param.name; });
+
+}  // namespace
