@@ -132,33 +132,35 @@ void writeEscape(std::ostream& out, char c)
         out << "\\x" << digits[code >> 4] << digits[code & 15];
     }
 }
-}  // namespace
 
-void writeErrorReply(std::ostream& out, const std::string& message)
+// Writes text for an error message. A client's own text (exact) has every control character and
+// backslash escaped; any other message keeps its tabs and backslashes and has its line breaks
+// written as blanks.
+void writeMessageText(std::ostream& out, const std::string& text, bool exact)
 {
-    out << "error\n";
-    for (char c : message) {
-        if (c == '\n') {
+    for (char c : text) {
+        if (c == '\n' && !exact) {
             out << ' ';
-        } else if (isControl(c) && c != '\t') {
+        } else if (exact ? isControl(c) || c == '\\' : isControl(c) && c != '\t') {
             writeEscape(out, c);
         } else {
             out << c;
         }
     }
+}
+}  // namespace
+
+void writeErrorReply(std::ostream& out, const std::string& message)
+{
+    out << "error\n";
+    writeMessageText(out, message, false);
     out << "\n.\n";
 }
 
 void writeUnknownCommandReply(std::ostream& out, const std::string& line)
 {
     out << "error\n";
-    for (char c : line) {
-        if (isControl(c) || c == '\\') {
-            writeEscape(out, c);
-        } else {
-            out << c;
-        }
-    }
+    writeMessageText(out, line, true);
     out << ": Unknown command\n.\n";
 }
 

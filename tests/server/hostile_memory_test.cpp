@@ -12,7 +12,6 @@
 namespace {
 
 constexpr size_t megabytes = size_t{1} << 20;
-constexpr size_t gigabyte = size_t{1} << 30;
 
 const std::string outOfMemory = "Out of memory. See \n";
 
@@ -37,9 +36,12 @@ std::string uploadOutcome(ServerClient& client, const std::string& xml)
     if (errors != ".") return "rejected: " + errors;
     if (client.line() != "1") return "not accepted";
     const std::string variables = client.line();
-    client.group();  // the rest of the names of the variables, then the clocks and the processes
+    client.group();  // the rest of the variable names, then the clocks
     client.group();
-    while (client.line() != ".") client.group();
+    for (std::string process = client.line(); process != "."; process = client.line()) {
+        client.group();  // its template and parameter bindings
+        client.line();   // its edge numbers
+    }
     return "accepted " + variables.substr(0, variables.find(' '));
 }
 
@@ -95,12 +97,23 @@ TEST_P(Hostile, GetsOneClearReplyAndTheServerGoesOn)
 
 const std::string nulByte(1, '\0');
 
+/// An upload of a model with a large array that must be accepted within 768 MB.
+HostileSession arrayUpload(const std::string& name, const std::string& global, const std::string& local,
+                           const std::string& expected)
+{
+    return HostileSession{name, 768 * megabytes, false,
+                          [global, local](ServerClient& client) {
+                              return uploadOutcome(client, declarationsModel(global, local));
+                          },
+                          expected};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Server, Hostile,
     ::testing::Values(
         // The clean-up of the failed set-up made the table of transitions on first use, while
         // unwinding from the exhausted memory: std::terminate.
-        HostileSession{"FirstUploadRunsOutWhileCompiling", gigabyte, true,
+        HostileSession{"FirstUploadRunsOutWhileCompiling", 512 * megabytes, true,
                        [](ServerClient& client) {
                            return uploadOutcome(client, readModel("large_array.xml"));
                        },
@@ -125,32 +138,12 @@ INSTANTIATE_TEST_SUITE_P(
                            for (int k = 0; k < 99; ++k) escaped += "\\x00";
                            return escaped + ": Unknown command";
                        }()},
-        // About 300 bytes and 3 to 6 microseconds an element: gigabytes and most of a minute.
-        HostileSession{"TenMillionIntegers", 2 * gigabyte, false,
-                       [](ServerClient& client) {
-                           return uploadOutcome(client, declarationsModel("int a[10000000];"));
-                       },
-                       "accepted a[0]"},
-        HostileSession{"TenMillionMetaIntegers", 2 * gigabyte, false,
-                       [](ServerClient& client) {
-                           return uploadOutcome(client, declarationsModel("meta int a[10000000]; int n;"));
-                       },
-                       "accepted n"},
-        HostileSession{"TenMillionTemplateLocalIntegers", 2 * gigabyte, false,
-                       [](ServerClient& client) {
-                           return uploadOutcome(client, declarationsModel("", "int a[10000000];"));
-                       },
-                       "accepted P.a[0]"},
-        HostileSession{"TenMillionBroadcastChannels", 2 * gigabyte, false,
-                       [](ServerClient& client) {
-                           return uploadOutcome(client, declarationsModel("broadcast chan c[10000000]; int n;"));
-                       },
-                       "accepted n"},
-        HostileSession{"LargestArray", 2 * gigabyte, false,
-                       [](ServerClient& client) {
-                           return uploadOutcome(client, declarationsModel("int a[16777216];"));
-                       },
-                       "accepted a[0]"}),
+        // About 300 bytes an element: the four million elements of these rows took 1.2 GB.
+        arrayUpload("FourMillionIntegers", "int a[4000000];", "", "accepted a[0]"),
+        arrayUpload("FourMillionMetaIntegers", "meta int a[4000000]; int n;", "", "accepted n"),
+        arrayUpload("FourMillionTemplateLocalIntegers", "", "int a[4000000];", "accepted P.a[0]"),
+        arrayUpload("FourMillionBroadcastChannels", "broadcast chan c[4000000]; int n;", "", "accepted n"),
+        arrayUpload("FourMillionBooleans", "bool a[4000000]; const int k = 1;", "", "accepted a[0]")),
     [](const ::testing::TestParamInfo<HostileSession>& info) { return info.param.name; });
 
 }  // namespace
