@@ -172,9 +172,7 @@ expression_t Compiler::makeDefaultInitialiser(Symbol* symbol)
     if (symbol->isReference()) return makeDefaultInitialiser(innerOf(symbol));
     const type_t& type = symbol->getType();
     if (type.isKind(TypeKind::INT) || type.isKind(TypeKind::SCALAR)) {
-        if (!hasRange(type)) return expression_t::createConstant(0, none);
-        const auto [lower, upper] = evaluateRange(type);
-        return expression_t::createConstant(lower <= 0 && 0 <= upper ? 0 : lower, none);
+        return expression_t::createConstant(defaultValue(type), none);
     }
     if (type.isKind(TypeKind::STRUCT)) {
         std::vector<expression_t> fields;
@@ -192,10 +190,45 @@ expression_t Compiler::makeDefaultInitialiser(Symbol* symbol)
     return expression_t::createConstant(0, none);
 }
 
+int32_t Compiler::defaultValue(const type_t& type)
+{
+    if (!hasRange(type)) return 0;
+    const auto [lower, upper] = evaluateRange(type);
+    return lower <= 0 && 0 <= upper ? 0 : lower;
+}
+
+void Compiler::appendDefaultValues(Symbol* symbol, std::vector<int32_t>& words)
+{
+    const type_t& type = symbol->getType();
+    if (type.isKind(TypeKind::INT) || type.isKind(TypeKind::SCALAR)) {
+        words.push_back(defaultValue(type));
+    } else if (type.isKind(TypeKind::STRUCT)) {
+        for (Symbol* field = symbol->getFirstChild(); field != nullptr; field = field->getNextSibling())
+            appendDefaultValues(field, words);
+    } else if (type.isKind(TypeKind::ARRAY)) {
+        const size_t start = words.size();
+        appendDefaultValues(innerOf(symbol), words);
+        const size_t element = words.size() - start;
+        const auto count = static_cast<size_t>(countOf(symbol->getLowerBound(), symbol->getUpperBound()));
+        words.reserve(start + element * count);
+        for (size_t k = 1; k < count; ++k)
+            for (size_t j = 0; j < element; ++j) words.push_back(words[start + j]);
+    } else {
+        words.push_back(0);
+    }
+}
+
 void Compiler::prepareInitialValues(Symbol* symbol)
 {
     initialValues.clear();
     const expression_t& given = symbol->getExpression();
+    if (given.empty() && !symbol->isReference()) {
+        // The values of the default initialiser, without compiling and running it: as code it
+        // took a push, its source positions and a stack slot per element, kept by the program.
+        appendDefaultValues(symbol, initialValues);
+        cursor = 0;
+        return;
+    }
     const expression_t initialiser = given.empty() ? makeDefaultInitialiser(symbol) : given;
     const bool reference = evaluateInto(initialiser, initialValues, symbol->isReference());
     if (symbol->isReference() && !reference) {

@@ -30,6 +30,7 @@ class Program;
 class Symbol;
 class System;
 class Variable;
+class VariableName;
 
 /// The most instances one construct of a model may expand to: bound values times clock pairs
 /// of a clock difference (one difference constraint each, and its negation), value combinations
@@ -125,6 +126,10 @@ public:
     /// range without 0, for integers and scalars; lists for records and arrays (whose bounds
     /// must be evaluated); 0 for anything else. Every node made has the range (0, -1).
     VELK::expression_t makeDefaultInitialiser(Symbol* symbol);
+    /// The default value of an integer or scalar type: 0, or the lower bound of a range without 0.
+    int32_t defaultValue(const VELK::type_t& type);
+    /// Appends the words of symbol's default initialiser, as running it would leave them.
+    void appendDefaultValues(Symbol* symbol, std::vector<int32_t>& words);
     /// Fills the initial values for the next compileVariable from the initialiser of symbol,
     /// or its default one, and moves the cursor to the first. A reference bound to a value
     /// gets new constants holding the value and refers to the first of them.
@@ -399,11 +404,15 @@ private:
 
     // ---- Variables of declarations (declarations.cpp).
 
-    void compileInteger(const std::string& name, const VELK::type_t& type, bool isStatic);
+    /// Whether symbol makes one variable of its own name: an integer, scalar, boolean or channel.
+    static bool isScalar(const Symbol* symbol);
+    /// compileVariable of a scalar symbol under name (shared by the elements of an array).
+    void compileScalar(const Counted<VariableName>& name, Symbol* symbol, bool isStatic);
+    void compileInteger(const Counted<VariableName>& name, const VELK::type_t& type, bool isStatic);
     void compileArray(const std::string& name, Symbol* array, bool isStatic);
     /// A constant, static (isStatic), meta or state variable of the value, by the type's
     /// prefixes; state and meta variables are reported to the scalarset information.
-    void addScalarVariable(const std::string& name, const VELK::type_t& type, int32_t lower, int32_t upper,
+    void addScalarVariable(const Counted<VariableName>& name, const VELK::type_t& type, int32_t lower, int32_t upper,
                            int32_t value, bool isStatic);
 
     // Member order is release order backwards: the initial values go first, then the analyser,

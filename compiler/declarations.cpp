@@ -21,6 +21,10 @@ namespace TypeKind = VELK::TypeKind;
 void Compiler::compileVariable(const std::string& prefix, Symbol* symbol, bool isStatic)
 {
     const std::string name = prefix + symbol->getName();
+    if (isScalar(symbol)) {
+        compileScalar(Counted<VariableName>(new VariableName(name)), symbol, isStatic);
+        return;
+    }
     const type_t& type = symbol->getType();
     const size_t first = system->getVariables().size();
     symbol->setAbsoluteOffset(static_cast<uint32_t>(first));
@@ -30,13 +34,6 @@ void Compiler::compileVariable(const std::string& prefix, Symbol* symbol, bool i
     } else if (type.isKind(TypeKind::CLOCK)) {
         system->addClock(name);
         scalarsetInfo.addClock(static_cast<int32_t>(system->getClocks().size()) - 1);
-    } else if (type.isKind(TypeKind::CHANNEL)) {
-        system->addConstant(
-            ChannelTable::add(type.isKind(TypeKind::URGENT), type.isKind(TypeKind::BROADCAST), name));
-    } else if (type.isKind(TypeKind::INT) || type.isKind(TypeKind::SCALAR)) {
-        compileInteger(name, type, isStatic);
-    } else if (type.isKind(TypeKind::BOOL)) {
-        addScalarVariable(name, type, 0, 1, nextInitialValue() != 0 ? 1 : 0, isStatic);
     } else if (type.isKind(TypeKind::STRUCT)) {
         for (Symbol* field = symbol->getFirstChild(); field != nullptr; field = field->getNextSibling()) {
             compileVariable(name + ".", field, isStatic);
@@ -53,7 +50,30 @@ void Compiler::compileVariable(const std::string& prefix, Symbol* symbol, bool i
     symbol->setSize(static_cast<uint32_t>(system->getVariables().size() - first));
 }
 
-void Compiler::compileInteger(const std::string& name, const type_t& type, bool isStatic)
+bool Compiler::isScalar(const Symbol* symbol)
+{
+    const type_t& type = symbol->getType();
+    return !symbol->isReference() && (type.isKind(TypeKind::INT) || type.isKind(TypeKind::SCALAR) ||
+                                      type.isKind(TypeKind::BOOL) || type.isKind(TypeKind::CHANNEL));
+}
+
+void Compiler::compileScalar(const Counted<VariableName>& name, Symbol* symbol, bool isStatic)
+{
+    const type_t& type = symbol->getType();
+    const size_t first = system->getVariables().size();
+    symbol->setAbsoluteOffset(static_cast<uint32_t>(first));
+    if (type.isKind(TypeKind::CHANNEL)) {
+        system->addConstant(ChannelTable::add(type.isKind(TypeKind::URGENT), type.isKind(TypeKind::BROADCAST),
+                                              name->of(static_cast<uint32_t>(first))));
+    } else if (type.isKind(TypeKind::BOOL)) {
+        addScalarVariable(name, type, 0, 1, nextInitialValue() != 0 ? 1 : 0, isStatic);
+    } else {
+        compileInteger(name, type, isStatic);
+    }
+    symbol->setSize(1);
+}
+
+void Compiler::compileInteger(const Counted<VariableName>& name, const type_t& type, bool isStatic)
 {
     const int32_t value = nextInitialValue();
     int32_t lower = std::numeric_limits<int32_t>::min();
@@ -69,13 +89,14 @@ void Compiler::compileInteger(const std::string& name, const type_t& type, bool 
     addScalarVariable(name, type, lower, upper, value, isStatic);
 }
 
-void Compiler::addScalarVariable(const std::string& name, const type_t& type, int32_t lower, int32_t upper,
-                                 int32_t value, bool isStatic)
+void Compiler::addScalarVariable(const Counted<VariableName>& name, const type_t& type, int32_t lower,
+                                 int32_t upper, int32_t value, bool isStatic)
 {
     if (type.isConstant()) {
         system->addConstant(value);
     } else if (isStatic) {
-        system->addStaticVariable(name, lower, upper)->setValue(nullptr, value);
+        const auto index = static_cast<uint32_t>(system->getVariables().size());
+        system->addStaticVariable(name->of(index), lower, upper)->setValue(nullptr, value);
     } else if (type.isKind(TypeKind::META)) {
         scalarsetInfo.addMetaVariable(type, system->addMetaVariable(name, lower, upper, value));
     } else {
@@ -105,6 +126,15 @@ void Compiler::compileArray(const std::string& name, Symbol* array, bool isStati
             } else {
                 scalarsetInfo.addVariable(element, variable);
             }
+            scalarsetInfo.popIndex();
+        }
+    } else if (isScalar(innerOf(array))) {
+        // One variable per element, all sharing one name record: an element of a large array
+        // costs no name of its own.
+        const Counted<VariableName> names = system->elementNames(name, static_cast<int32_t>(lower));
+        for (int64_t i = lower; i <= upper; ++i) {
+            scalarsetInfo.pushIndex(static_cast<int32_t>(i));
+            compileScalar(names, innerOf(array), isStatic);
             scalarsetInfo.popIndex();
         }
     } else {

@@ -44,7 +44,7 @@ ClockTerm ClockTerm::negate() const
 ClockExpr::ClockExpr(const ClockTerm& term) : Expression(false, true, term.reads), terms{term} {}
 
 ClockExpr::ClockExpr(const ClockExpr& first, const ClockExpr& second)
-    : Expression(false, true, unionOf(first.readVariables, second.readVariables)), terms(first.terms)
+    : Expression(false, true, unionOf(first.getReadVariables(), second.getReadVariables())), terms(first.terms)
 {
     terms.insert(terms.end(), second.terms.begin(), second.terms.end());
 }
@@ -63,7 +63,7 @@ Counted<Expression> ClockExpr::negate()
 void ClockExpr::append(const ClockExpr& other)
 {
     terms.insert(terms.end(), other.terms.begin(), other.terms.end());
-    readVariables.insert(other.readVariables.begin(), other.readVariables.end());
+    addReadVariables(other.getReadVariables());
     cachedConstraints.reset();
     mode = Mode::unresolved;
 }

@@ -40,6 +40,11 @@ IntrusiveHashTable& tuples()
     return table;
 }
 
+// The table is made at start-up, not at its first use: that use can be the clear of a set-up
+// that ran out of memory while compiling the first model, and the bucket array allocated there,
+// while unwinding, ended the process.
+[[maybe_unused]] const IntrusiveHashTable& tableMadeAtStartUp = tuples();
+
 // The hash of the length pointer values (the terminator included), read as bytes.
 uint32_t hashTuple(EdgeTuple tuple, size_t length)
 {

@@ -5,9 +5,33 @@
 
 #include "runtime/trivial_expressions.h"
 
+namespace {
+const std::set<int> noVariables;
+}
+
 Expression::Expression(bool trivial, bool convex, std::set<int> reads, std::set<int> changes)
-    : trivial(trivial), convex(convex), readVariables(std::move(reads)), changedVariables(std::move(changes))
+    : trivial(trivial), convex(convex)
+{
+    if (!reads.empty() || !changes.empty()) sets.reset(new VariableSets{std::move(reads), std::move(changes)});
+}
+
+Expression::Expression(const Expression& other)
+    : base::Object(other), trivial(other.trivial), convex(other.convex),
+      sets(other.sets ? new VariableSets(*other.sets) : nullptr)
 {}
+
+Expression::~Expression() = default;
+
+const std::set<int>& Expression::getReadVariables() const { return sets ? sets->reads : noVariables; }
+
+const std::set<int>& Expression::getChangedVariables() const { return sets ? sets->changes : noVariables; }
+
+void Expression::addReadVariables(const std::set<int>& more) const
+{
+    if (more.empty()) return;
+    if (!sets) sets.reset(new VariableSets());
+    sets->reads.insert(more.begin(), more.end());
+}
 
 TrivialExpression::TrivialExpression(std::set<int> reads, std::set<int> changes)
     : Expression(true, true, std::move(reads), std::move(changes))

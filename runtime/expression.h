@@ -3,6 +3,7 @@
 #define QUORVA_RUNTIME_EXPRESSION_H
 
 #include <cstdint>
+#include <memory>
 #include <set>
 
 #include "base/object.h"
@@ -30,18 +31,31 @@ public:
     /// True when applying it to a zone never forms a union of zones.
     bool isConvex() const { return convex; }
     /// Indices of the runtime variables it reads.
-    const std::set<int>& getReadVariables() const { return readVariables; }
+    virtual const std::set<int>& getReadVariables() const;
     /// Indices of the runtime variables it writes.
-    const std::set<int>& getChangedVariables() const { return changedVariables; }
+    const std::set<int>& getChangedVariables() const;
 
 protected:
     /// Sets both flags and both variable sets; the reference count starts at 0.
     Expression(bool trivial, bool convex, std::set<int> reads = {}, std::set<int> changes = {});
+    Expression(const Expression& other);
+    ~Expression() override;
+
+    /// Adds indices to the read set (while the expression is being built).
+    void addReadVariables(const std::set<int>& more) const;
 
     bool trivial;
     bool convex;
-    std::set<int> readVariables;
-    std::set<int> changedVariables;
+
+private:
+    struct VariableSets
+    {
+        std::set<int> reads;
+        std::set<int> changes;
+    };
+    /// Null while both sets are empty: a variable (an element of a large array, say) then costs
+    /// a pointer instead of two sets.
+    mutable std::unique_ptr<VariableSets> sets;
 };
 
 /// The base of expressions that touch no clock; negation wraps them in a NotExpression.

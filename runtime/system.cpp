@@ -51,18 +51,33 @@ Variable* System::addStaticVariable(const std::string& name, int32_t min, int32_
 
 Variable* System::addStateVariable(const std::string& name, int32_t min, int32_t max, int32_t initial)
 {
+    return addStateVariable(Counted<VariableName>(new VariableName(name)), min, max, initial);
+}
+
+Variable* System::addStateVariable(Counted<VariableName> name, int32_t min, int32_t max, int32_t initial)
+{
     const int index = static_cast<int>(variables.size());
     stateVariables.push_back(index);
     initialised.push_back(index);
-    return addVariable(Counted<Variable>(new StateVariable(name, min, max, initial, integerCount++)));
+    return addVariable(Counted<Variable>(new StateVariable(std::move(name), min, max, initial, integerCount++)));
 }
 
 Variable* System::addMetaVariable(const std::string& name, int32_t min, int32_t max, int32_t initial)
 {
+    return addMetaVariable(Counted<VariableName>(new VariableName(name)), min, max, initial);
+}
+
+Variable* System::addMetaVariable(Counted<VariableName> name, int32_t min, int32_t max, int32_t initial)
+{
     const int index = static_cast<int>(variables.size());
     metaVariables.push_back(index);
     initialised.push_back(index);
-    return addVariable(Counted<Variable>(new MetaVariable(name, min, max, initial, metaCount++)));
+    return addVariable(Counted<Variable>(new MetaVariable(std::move(name), min, max, initial, metaCount++)));
+}
+
+Counted<VariableName> System::elementNames(const std::string& array, int32_t first) const
+{
+    return Counted<VariableName>(new VariableName(array, static_cast<uint32_t>(variables.size()), first));
 }
 
 std::vector<Variable*> System::addStateBitArray(const std::string& name, const std::vector<bool>& initial)
@@ -83,10 +98,10 @@ std::vector<Variable*> System::addBitArray(const std::string& name, const std::v
     int& words = meta ? metaCount : integerCount;
     std::vector<int>& listed = meta ? metaVariables : stateVariables;
     int word = -1;
+    const Counted<VariableName> element = elementNames(name, 0);
     for (size_t j = 0; j < initial.size(); ++j) {
         const int bit = static_cast<int>(j % 32);
         if (bit == 0) word = words++;
-        const std::string element = (boost::format("%1%[%2%]") % name % j).str();
         const int index = static_cast<int>(variables.size());
         listed.push_back(index);
         initialised.push_back(index);
@@ -192,7 +207,7 @@ bool System::computePriorities(std::string& message)
 Variable* System::findVariable(const std::string& name) const
 {
     for (const Counted<Variable>& variable : variables)
-        if (variable->getName() == name) return variable.get();
+        if (variable->hasName(name)) return variable.get();
     return nullptr;
 }
 

@@ -64,6 +64,11 @@ public:
     Variable* addStateVariable(const std::string& name, int32_t min, int32_t max, int32_t initial);
     /// A MetaVariable in the next word of the meta vector, initialised by initial states.
     Variable* addMetaVariable(const std::string& name, int32_t min, int32_t max, int32_t initial);
+    /// The same two with a name shared by the elements of an array (see elementNames).
+    Variable* addStateVariable(Counted<VariableName> name, int32_t min, int32_t max, int32_t initial);
+    Variable* addMetaVariable(Counted<VariableName> name, int32_t min, int32_t max, int32_t initial);
+    /// The names array[first], array[first + 1], ... of the variables added next, one each.
+    Counted<VariableName> elementNames(const std::string& array, int32_t first) const;
     /// One StateBitVariable per element, named "name[j]", 32 to a word of the integer vector in
     /// words of their own; nothing for an empty vector.
     std::vector<Variable*> addStateBitArray(const std::string& name, const std::vector<bool>& initial);

@@ -21,11 +21,36 @@ void setBit(int32_t* words, int32_t word, int32_t mask, int32_t value)
 }
 }  // namespace
 
+// ---- VariableName ----------------------------------------------------------------------------
+
+VariableName::VariableName(std::string text) : text(std::move(text)) {}
+
+VariableName::VariableName(std::string text, uint32_t firstIndex, int32_t first)
+    : text(std::move(text)), indexed(true), firstIndex(firstIndex), first(first)
+{}
+
+std::string VariableName::of(uint32_t index) const
+{
+    if (!indexed) return text;
+    return text + "[" + std::to_string(int64_t{first} + (index - firstIndex)) + "]";
+}
+
+bool VariableName::names(uint32_t index, const std::string& wanted) const
+{
+    if (!indexed) return wanted == text;
+    return wanted.size() > text.size() && wanted.compare(0, text.size(), text) == 0 && wanted == of(index);
+}
+
 // ---- Variable --------------------------------------------------------------------------------
+
+Variable::Variable(Counted<VariableName> name, bool constant, int32_t initialValue, int32_t min, int32_t max,
+                   int32_t slot)
+    : initialValue(initialValue), min(min), max(max), slot(slot), constant(constant), name(std::move(name))
+{}
 
 Variable::Variable(std::string name, bool constant, int32_t initialValue, int32_t min, int32_t max,
                    int32_t slot)
-    : constant(constant), initialValue(initialValue), min(min), max(max), name(std::move(name)), slot(slot)
+    : Variable(Counted<VariableName>(new VariableName(std::move(name))), constant, initialValue, min, max, slot)
 {}
 
 void Variable::accept(ExpressionVisitor&) {}
@@ -41,14 +66,21 @@ bool Variable::addValue(PublicState* state, int32_t delta)
     return setValue(state, static_cast<int32_t>(sum));
 }
 
-std::string Variable::getName() const { return name; }
+std::string Variable::getName() const { return name->of(index); }
 
 std::ostream& Variable::printLayout(std::ostream& out) const { return out << index << ":unknown"; }
 
 void Variable::setIndex(uint32_t position)
 {
     index = position;
-    readVariables.insert(static_cast<int>(position));
+    added = true;
+}
+
+const std::set<int>& Variable::getReadVariables() const
+{
+    // Not held from the start: a set per variable cost more than the rest of the variable.
+    if (added && Expression::getReadVariables().empty()) addReadVariables({static_cast<int>(index)});
+    return Expression::getReadVariables();
 }
 
 std::ostream& operator<<(std::ostream& out, const Variable& variable) { return variable.printLayout(out); }
@@ -81,12 +113,16 @@ bool StaticVariable::setValue(PublicState*, int32_t value)
 
 std::ostream& StaticVariable::printLayout(std::ostream& out) const
 {
-    return out << index << ":static:" << min << ":" << max << ":" << name;
+    return out << index << ":static:" << min << ":" << max << ":" << getName();
 }
 
 // ---- StateVariable and MetaVariable ------------------------------------------------------------
 
 StateVariable::StateVariable(std::string name, int32_t min, int32_t max, int32_t initial, int32_t position)
+    : Variable(std::move(name), false, initial, min, max, position)
+{}
+
+StateVariable::StateVariable(Counted<VariableName> name, int32_t min, int32_t max, int32_t initial, int32_t position)
     : Variable(std::move(name), false, initial, min, max, position)
 {}
 
@@ -102,10 +138,14 @@ bool StateVariable::setValue(PublicState* state, int32_t value)
 std::ostream& StateVariable::printLayout(std::ostream& out) const
 {
     return out << index << ":var:" << min << ":" << max << ":" << initialValue << ":"
-               << static_cast<uint32_t>(slot) << ":" << name;
+               << static_cast<uint32_t>(slot) << ":" << getName();
 }
 
 MetaVariable::MetaVariable(std::string name, int32_t min, int32_t max, int32_t initial, int32_t position)
+    : Variable(std::move(name), false, initial, min, max, position)
+{}
+
+MetaVariable::MetaVariable(Counted<VariableName> name, int32_t min, int32_t max, int32_t initial, int32_t position)
     : Variable(std::move(name), false, initial, min, max, position)
 {}
 
@@ -121,12 +161,16 @@ bool MetaVariable::setValue(PublicState* state, int32_t value)
 std::ostream& MetaVariable::printLayout(std::ostream& out) const
 {
     return out << index << ":meta:" << min << ":" << max << ":" << initialValue << ":"
-               << static_cast<uint32_t>(slot) << ":" << name;
+               << static_cast<uint32_t>(slot) << ":" << getName();
 }
 
 // ---- Bit variables -----------------------------------------------------------------------------
 
 StateBitVariable::StateBitVariable(std::string name, int32_t bit, int32_t initial, int32_t word)
+    : Variable(std::move(name), false, initial, 0, 1, bitMask(bit)), word(word)
+{}
+
+StateBitVariable::StateBitVariable(Counted<VariableName> name, int32_t bit, int32_t initial, int32_t word)
     : Variable(std::move(name), false, initial, 0, 1, bitMask(bit)), word(word)
 {}
 
@@ -143,10 +187,14 @@ bool StateBitVariable::setValue(PublicState* state, int32_t value)
 
 std::ostream& StateBitVariable::printLayout(std::ostream& out) const
 {
-    return out << index << ":var:0:1:" << initialValue << ":" << static_cast<uint32_t>(word) << ":" << name;
+    return out << index << ":var:0:1:" << initialValue << ":" << static_cast<uint32_t>(word) << ":" << getName();
 }
 
 MetaBitVariable::MetaBitVariable(std::string name, int32_t bit, int32_t initial, int32_t word)
+    : Variable(std::move(name), false, initial, 0, 1, bitMask(bit)), word(word)
+{}
+
+MetaBitVariable::MetaBitVariable(Counted<VariableName> name, int32_t bit, int32_t initial, int32_t word)
     : Variable(std::move(name), false, initial, 0, 1, bitMask(bit)), word(word)
 {}
 
@@ -163,7 +211,7 @@ bool MetaBitVariable::setValue(PublicState* state, int32_t value)
 
 std::ostream& MetaBitVariable::printLayout(std::ostream& out) const
 {
-    return out << index << ":meta:0:1:" << initialValue << ":" << static_cast<uint32_t>(word) << ":" << name;
+    return out << index << ":meta:0:1:" << initialValue << ":" << static_cast<uint32_t>(word) << ":" << getName();
 }
 
 // ---- LocationVariable --------------------------------------------------------------------------
@@ -184,7 +232,7 @@ std::ostream& LocationVariable::printLayout(std::ostream& out) const
         out << "/urgent";
     else if (location->isCommitted())
         out << "/committed";
-    return out << ":" << name;
+    return out << ":" << getName();
 }
 
 // ---- ClockVariable -----------------------------------------------------------------------------
@@ -206,7 +254,7 @@ bool ClockVariable::setValue(PublicState* state, int32_t value)
 
 std::ostream& ClockVariable::printLayout(std::ostream& out) const
 {
-    return out << index << ":clock:" << slot << ":" << name;
+    return out << index << ":clock:" << slot << ":" << getName();
 }
 
 // ---- IncrementVariable -------------------------------------------------------------------------

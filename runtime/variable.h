@@ -4,11 +4,34 @@
 
 #include <cstdint>
 #include <ostream>
+#include <set>
 #include <string>
 
 #include "runtime/expression.h"
 
 class Location;
+
+/// The name of one variable, or the names of the elements of one array of scalars: these share
+/// one record and form their names when asked ("a[7]"), so that an element holds no string.
+class VariableName : public base::Object
+{
+public:
+    /// The name text of one variable.
+    explicit VariableName(std::string text);
+    /// The names text[first], text[first + 1], ... of the variables of table index firstIndex on.
+    VariableName(std::string text, uint32_t firstIndex, int32_t first);
+
+    /// The name of the variable of table index index.
+    std::string of(uint32_t index) const;
+    /// Whether the variable of table index index is called wanted (no string is made).
+    bool names(uint32_t index, const std::string& wanted) const;
+
+private:
+    std::string text;
+    bool indexed = false;
+    uint32_t firstIndex = 0;
+    int32_t first = 0;
+};
 
 /// A named value of the compiled model. Its kind decides where the value lives (the variable
 /// itself, a state's integer or meta vector, one bit of a word, the current location, the
@@ -30,6 +53,10 @@ public:
     virtual bool addValue(PublicState* state, int32_t delta);
     /// A copy of the name.
     virtual std::string getName() const;
+    /// Whether the variable is called name.
+    bool hasName(const std::string& wanted) const { return name->names(index, wanted); }
+    /// Its own index once the system has added it: made when first asked for.
+    const std::set<int>& getReadVariables() const override;
     /// Writes the variable's layout line, without a line end.
     virtual std::ostream& printLayout(std::ostream& out) const;
 
@@ -49,16 +76,20 @@ public:
 
 protected:
     /// A variable of a kind; the index is set when the system adds it.
+    Variable(Counted<VariableName> name, bool constant, int32_t initialValue, int32_t min, int32_t max,
+             int32_t slot);
     Variable(std::string name, bool constant, int32_t initialValue, int32_t min, int32_t max, int32_t slot);
     bool inRange(int32_t value) const { return min <= value && value <= max; }
 
     uint32_t index = 0;
-    bool constant;
     int32_t initialValue;
     int32_t min;
     int32_t max;
-    std::string name;
     int32_t slot;
+    bool constant;
+    /// Whether the system has added it (and given it its index).
+    bool added = false;
+    Counted<VariableName> name;
 };
 
 /// Writes the variable's layout line.
@@ -94,6 +125,8 @@ class StateVariable : public Variable
 public:
     /// Range [min, max], initial value initial, stored at position of the integer vector.
     StateVariable(std::string name, int32_t min, int32_t max, int32_t initial, int32_t position);
+    /// The same with a name shared by the elements of an array.
+    StateVariable(Counted<VariableName> name, int32_t min, int32_t max, int32_t initial, int32_t position);
     int32_t getValue(PublicState* state) override;
     /// Refuses values outside [min, max].
     bool setValue(PublicState* state, int32_t value) override;
@@ -107,6 +140,8 @@ class MetaVariable : public Variable
 public:
     /// Range [min, max], initial value initial, stored at position of the meta vector.
     MetaVariable(std::string name, int32_t min, int32_t max, int32_t initial, int32_t position);
+    /// The same with a name shared by the elements of an array.
+    MetaVariable(Counted<VariableName> name, int32_t min, int32_t max, int32_t initial, int32_t position);
     int32_t getValue(PublicState* state) override;
     /// Refuses values outside [min, max].
     bool setValue(PublicState* state, int32_t value) override;
@@ -120,6 +155,8 @@ class StateBitVariable : public Variable
 public:
     /// Bit bit & 31 of integer word word; initial value initial (0 or 1).
     StateBitVariable(std::string name, int32_t bit, int32_t initial, int32_t word);
+    /// The same with a name shared by the elements of an array.
+    StateBitVariable(Counted<VariableName> name, int32_t bit, int32_t initial, int32_t word);
     int32_t getValue(PublicState* state) override;
     /// Sets the bit for non-zero values, clears it for 0; always true.
     bool setValue(PublicState* state, int32_t value) override;
@@ -138,6 +175,8 @@ class MetaBitVariable : public Variable
 public:
     /// Bit bit & 31 of meta word word; initial value initial (0 or 1).
     MetaBitVariable(std::string name, int32_t bit, int32_t initial, int32_t word);
+    /// The same with a name shared by the elements of an array.
+    MetaBitVariable(Counted<VariableName> name, int32_t bit, int32_t initial, int32_t word);
     int32_t getValue(PublicState* state) override;
     /// Sets the bit for non-zero values, clears it for 0; always true.
     bool setValue(PublicState* state, int32_t value) override;

@@ -35,10 +35,30 @@ bool readBoundedLine(std::istream& in, std::string& line, size_t limit)
     return true;
 }
 
-bool readPayload(std::istream& in, std::string& text)
+namespace {
+// The last three characters of a payload read so far, carriage returns dropped: the payload ends
+// when they are "\n.\n".
+class TerminatorWindow
 {
-    text.clear();
-    auto next = [&in](char& c) {
+public:
+    explicit TerminatorWindow(std::istream& in) : in(in) {}
+
+    /// Reads the first three characters; false when the input ends first.
+    bool fill() { return next(window[0]) && next(window[1]) && next(window[2]); }
+    bool atTerminator() const { return window[0] == '\n' && window[1] == '.' && window[2] == '\n'; }
+    /// The character that leaves the window on the next advance.
+    char front() const { return window[0]; }
+    /// Shifts the window by one character; false when the input ends.
+    bool advance()
+    {
+        window[0] = window[1];
+        window[1] = window[2];
+        return next(window[2]);
+    }
+
+private:
+    bool next(char& c)
+    {
         int read;
         do {
             read = in.get();
@@ -46,18 +66,32 @@ bool readPayload(std::istream& in, std::string& text)
         if (read == EOF) return false;
         c = static_cast<char>(read);
         return true;
-    };
-    char window[3];
-    for (char& c : window)
-        if (!next(c)) return false;
-    while (!(window[0] == '\n' && window[1] == '.' && window[2] == '\n')) {
-        text.push_back(window[0]);
-        window[0] = window[1];
-        window[1] = window[2];
-        if (!next(window[2])) return false;
     }
-    text.push_back('\n');
-    return true;
+
+    std::istream& in;
+    char window[3] = {0, 0, 0};
+};
+}  // namespace
+
+bool readPayload(std::istream& in, std::string& text)
+{
+    text.clear();
+    TerminatorWindow window(in);
+    if (!window.fill()) return false;
+    try {
+        while (!window.atTerminator()) {
+            text.push_back(window.front());
+            if (!window.advance()) return false;
+        }
+        text.push_back('\n');
+        return true;
+    } catch (...) {
+        // Out of memory in a long payload: the rest of it must not run as commands. The text
+        // read so far goes first, so that the reply is written with that memory back.
+        std::string().swap(text);
+        while (!window.atTerminator() && window.advance()) {}
+        throw;
+    }
 }
 
 bool skipToTerminator(std::istream& in)
@@ -80,11 +114,54 @@ void writeDotStuffed(std::ostream& out, const std::string& text)
     out << ".\n";
 }
 
+namespace {
+bool isControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }
+
+// Writes c as a backslash escape: \r, \t, \\ or \xHH.
+void writeEscape(std::ostream& out, char c)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    const auto code = static_cast<unsigned char>(c);
+    if (c == '\r') {
+        out << "\\r";
+    } else if (c == '\t') {
+        out << "\\t";
+    } else if (c == '\\') {
+        out << "\\\\";
+    } else {
+        out << "\\x" << digits[code >> 4] << digits[code & 15];
+    }
+}
+
+// Writes text for an error message. A client's own text (exact) has every control character and
+// backslash escaped; any other message keeps its tabs and backslashes and has its line breaks
+// written as blanks.
+void writeMessageText(std::ostream& out, const std::string& text, bool exact)
+{
+    for (char c : text) {
+        if (c == '\n' && !exact) {
+            out << ' ';
+        } else if (exact ? isControl(c) || c == '\\' : isControl(c) && c != '\t') {
+            writeEscape(out, c);
+        } else {
+            out << c;
+        }
+    }
+}
+}  // namespace
+
 void writeErrorReply(std::ostream& out, const std::string& message)
 {
     out << "error\n";
-    for (char c : message) out << (c == '\n' ? ' ' : c);
+    writeMessageText(out, message, false);
     out << "\n.\n";
+}
+
+void writeUnknownCommandReply(std::ostream& out, const std::string& line)
+{
+    out << "error\n";
+    writeMessageText(out, line, true);
+    out << ": Unknown command\n.\n";
 }
 
 void writeOutOfMemoryReply(std::ostream& out)

@@ -59,8 +59,14 @@ void writeDotStuffed(std::ostream& out, const std::string& text);
 
 /// Writes the reply "error", the message as it is, a newline and ".". A line break inside the
 /// message (a model's or client's text can hold one) is written as a blank, so that no line of
-/// the message can end the reply early.
+/// the message can end the reply early; other control characters but the tab are written as
+/// escapes (\r, \xHH).
 void writeErrorReply(std::ostream& out, const std::string& message);
+
+/// Writes the error reply to an unknown command line: the line as received, every control
+/// character (a carriage return, a NUL byte) and backslash escaped (\r, \t, \xHH, \\), then
+/// ": Unknown command". Written whole, however many characters the escapes take.
+void writeUnknownCommandReply(std::ostream& out, const std::string& line);
 
 /// Writes the out-of-memory reply: "error", the notice of three lines and ".".
 void writeOutOfMemoryReply(std::ostream& out);

@@ -47,7 +47,10 @@ bool Server::dispatch(const std::string& line)
         (this->*command.handler)();
         return true;
     }
-    throw ProtocolError("%s: Unknown command", line.c_str());
+    // Not a ProtocolError: its message buffer would cut a long line of escapes, and its format
+    // would stop at a NUL byte in the line.
+    writeUnknownCommandReply(out, line);
+    return true;
 }
 
 int Server::run()

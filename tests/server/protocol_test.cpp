@@ -57,7 +57,7 @@ TEST_P(UnknownCommand, IsAnsweredWithTheLineAndTheNextCommandRuns)
 INSTANTIATE_TEST_SUITE_P(Lines, UnknownCommand,
                          ::testing::Values(UnknownCase{"OtherCase", "Version", "Version"},
                                            UnknownCase{"TrailingBlank", "version ", "version "},
-                                           UnknownCase{"CarriageReturn", "version\r", "version\r"},
+                                           UnknownCase{"CarriageReturnIsEscaped", "version\r", "version\\r"},
                                            UnknownCase{"FullStopsAreWrittenAsTheyAre", "a.b", "a.b"},
                                            UnknownCase{"LoneFullStop", ".", "."},
                                            UnknownCase{"LongLineIsCutAndItsRestDropped",
