@@ -30,6 +30,7 @@ Counted<System> Compiler::compile()
     });
     // A fault of the code generators shows here as a Bug, not as a jump into the unknown.
     program->verify();
+    modelCompiled = true;
 
     const StartUpSwitches& switches = startUpSwitches();
     std::ostream& out = *compileDumps().output;

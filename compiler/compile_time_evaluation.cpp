@@ -292,11 +292,36 @@ void Compiler::checkLayoutSize(uint64_t variables, const Symbol* declaration)
                        at.start, at.end);
 }
 
-Compiler::QuantifierScope Compiler::enterQuantifier(uint64_t count, const source_range_t& at)
+Compiler::QuantifierScope Compiler::enterQuantifier(uint64_t count, const expression_t& body,
+                                                    const source_range_t& at)
 {
     // forall (i : int[0,60000]) forall (j : int[0,60000]) expands to 3.6e9 instances.
     checkExpansion(count * enclosingQuantifierInstances, "quantifier", "instances", at);
+    chargeExpansion(count, partsOf(body), "quantifier", at);
     return QuantifierScope(enclosingQuantifierInstances, count);
+}
+
+void Compiler::chargeExpansion(uint64_t instances, uint64_t partsEach, const char* construct,
+                               const source_range_t& at)
+{
+    // Both factors are at most maxExpansion and the size of a model text: no wrap.
+    const uint64_t total = expandedParts + instances * partsEach;
+    if (total > maxExpandedParts) {
+        throw CompileError((boost::format("The %1% brings the model's expansions to %2% parts, more than the "
+                                          "%3% supported") %
+                            construct % total % maxExpandedParts)
+                               .str(),
+                           at.start, at.end);
+    }
+    expandedParts = total;
+}
+
+uint64_t Compiler::partsOf(const expression_t& expression)
+{
+    if (expression.empty()) return 0;
+    uint64_t parts = 1;
+    for (int k = 0; k < expression.getSize(); ++k) parts += partsOf(expression[k]);
+    return parts;
 }
 
 void Compiler::checkExpansion(uint64_t count, const char* construct, const char* unit,

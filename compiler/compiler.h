@@ -39,6 +39,16 @@ class VariableName;
 /// gigabytes to compile. The largest expansion of the test and example models is far below.
 constexpr uint64_t maxExpansion = 65536;
 
+/// The most parts the expansions of one model may add up to: each instance of a quantifier
+/// counts the parts of its body, each edge of a select the parts of the edge's labels plus
+/// partsPerEdge; a part is one node of a model expression. A part compiles in about 1.3 us, an
+/// edge in about 10 us, so a model at the limit compiles in about three seconds, where 64 edges
+/// with a 65,536-value select each took 34 s and 2 GB. The largest sum of the test and
+/// benchmark models is 120.
+constexpr uint64_t maxExpandedParts = 2097152;
+/// What one edge of a select counts besides its labels.
+constexpr uint64_t partsPerEdge = 8;
+
 /// The number of integers from lower to upper, 0 when upper < lower.
 constexpr uint64_t valueCount(int64_t lower, int64_t upper)
 {
@@ -362,7 +372,17 @@ private:
         uint64_t& enclosing;
         uint64_t saved;
     };
-    QuantifierScope enterQuantifier(uint64_t count, const VELK::source_range_t& at);
+    /// Also counts its count copies of body against the model's expansion budget.
+    QuantifierScope enterQuantifier(uint64_t count, const VELK::expression_t& body,
+                                    const VELK::source_range_t& at);
+    /// Counts instances copies of partsEach parts against the model's expansion budget:
+    /// CompileError "The %1% brings the model's expansions to %2% parts, more than the %3%
+    /// supported" at the range when the sum would exceed maxExpandedParts. A query counts from
+    /// what the model used, on its own.
+    void chargeExpansion(uint64_t instances, uint64_t partsEach, const char* construct,
+                         const VELK::source_range_t& at);
+    /// The number of nodes of expression (0 for an empty one).
+    static uint64_t partsOf(const VELK::expression_t& expression);
     /// The index of the static variable that holds, during a call of function, the index of
     /// the caller's result temporary: the one after the function's entry constant.
     static int32_t returnVariableOf(const Symbol* function);
@@ -433,6 +453,11 @@ private:
     bool constraintCode = false;
     // Instances of the quantifiers around the one being expanded.
     uint64_t enclosingQuantifierInstances = 1;
+    // Parts the expansions have added so far (see maxExpandedParts); once the model is
+    // compiled, a query adds to the model's sum only while it compiles.
+    uint64_t expandedParts = 0;
+    bool modelCompiled = false;
+    bool compilingQuery = false;
 };
 
 #endif

@@ -8,6 +8,7 @@
 
 #include "compiler/compiler.h"
 #include "compiler/expression_analyser.h"
+#include "compiler/scoped_value.h"
 #include "compiler/substitute_symbol.h"
 #include "compiler/symbol.h"
 #include "runtime/clock_expression.h"
@@ -32,6 +33,12 @@ struct ClockSide
 Counted<Expression> Compiler::makeExpression(const expression_t& expression,
                                              const Counted<Expression>& deadlock)
 {
+    if (modelCompiled && !compilingQuery) {
+        // A query's expansions count from the model's sum, without adding to it for the next.
+        const ScopedValue<bool> query(compilingQuery, true);
+        const ScopedValue<uint64_t> parts(expandedParts, expandedParts);
+        return makeExpression(expression, deadlock);
+    }
     if (expression.getType().isIntOrBool()) return compileExpression(expression);
     switch (expression.getKind()) {
     case ExprKind::AND: {
@@ -62,8 +69,8 @@ Counted<Expression> Compiler::makeExpression(const expression_t& expression,
         const int32_t lower = evaluateConstant(range.first);
         const int32_t upper = evaluateConstant(range.second);
         if (upper < lower) return makeConstant(forall ? 1 : 0);
-        const QuantifierScope nested = enterQuantifier(valueCount(lower, upper), expression.getPosition());
         const expression_t& body = expression[1];
+        const QuantifierScope nested = enterQuantifier(valueCount(lower, upper), body, expression.getPosition());
         Counted<Expression> result = makeExpression(substituteSymbol(body, bound, lower), deadlock);
         for (int64_t value = int64_t{lower} + 1; value <= upper; ++value) {
             Counted<Expression> next =

@@ -7,6 +7,7 @@
 
 #include "compiler/compiler.h"
 #include "compiler/program.h"
+#include "compiler/scoped_value.h"
 #include "compiler/symbol.h"
 #include "lang/core/statement.h"
 #include "runtime/channel_table.h"
@@ -149,6 +150,7 @@ void Compiler::compileArray(const std::string& name, Symbol* array, bool isStati
 
 int32_t Compiler::compileDeclarations(VELK::BlockStatement* block)
 {
+    const ScopedValue<uint64_t> parts(expandedParts, expandedParts);  // as for a query expression
     // The block's scope stays current, so that later query code resolves its names.
     currentScope = currentScope->addChild("", type_t());
     currentScope->addFrame(block->frame);

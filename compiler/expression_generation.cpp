@@ -250,7 +250,8 @@ void Compiler::generateQuantifier(const expression_t& expression)
         emit(expression, Opcode::Push, forall ? 1 : 0);
         return;
     }
-    const QuantifierScope nested = enterQuantifier(valueCount(lower, upper), expression.getPosition());
+    const QuantifierScope nested =
+        enterQuantifier(valueCount(lower, upper), expression[1], expression.getPosition());
     // One instance of the body per value; the first false (forall) or true (exists) one
     // jumps to the decided result.
     std::vector<int32_t> decided;

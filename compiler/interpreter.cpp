@@ -22,12 +22,20 @@ constexpr const char* indexOutOfRange = "Index out of range";
 constexpr const char* assertionFailure = "Assertion failure";
 constexpr const char* needsState = "Must be computable at compile time";
 constexpr const char* clockBoundOutOfRange = "Clock bound out of range";
-// Built on first use only: the message names the budget.
-const char* loopBudgetSpent()
+// Built on first use only: the messages name the budget.
+std::string stepsSpentIn(const char* what)
 {
-    static const std::string message = "Loop does not end: more than " +
-                                       std::to_string(Program::backwardJumpBudget) +
-                                       " loop rounds in one evaluation";
+    return std::string(what) + " does not end: more than " + std::to_string(Program::stepBudget) +
+           " steps in one evaluation";
+}
+const char* stepBudgetSpent()
+{
+    static const std::string message = stepsSpentIn("Evaluation");
+    return message.c_str();
+}
+const char* stepBudgetSpentInALoop()
+{
+    static const std::string message = stepsSpentIn("Loop");
     return message.c_str();
 }
 
@@ -77,8 +85,11 @@ QUORVA_ONE_BODY int32_t Program::run(PublicState* state, int32_t entry)
     int32_t sp = 0;   // the next free slot
     int32_t fp = 0;   // the slot of the innermost frame
     const int32_t* pc = base + entry;
-    // Every loop closes with a backward jump; spending the budget ends an endless loop.
-    int32_t backwardJumpsLeft = backwardJumpBudget;
+    // Steps are charged at control transfers: the code from segment up to the transfer ran
+    // straight, one instruction after the other. Every loop round closes with a backward jump,
+    // so an endless loop spends the budget there.
+    int64_t stepsLeft = stepBudget;
+    const int32_t* segment = pc;
 
 #define QUORVA_DISPATCH() goto* static_cast<void*>(handlerBase + *pc)
 #define QUORVA_NEXT(words)                                                                                   \
@@ -87,12 +98,33 @@ QUORVA_ONE_BODY int32_t Program::run(PublicState* state, int32_t entry)
         QUORVA_DISPATCH();                                                                                   \
     } while (false)
 #define QUORVA_FAIL(message) fail((message), static_cast<int32_t>(pc - base))
+// Charges the straight code that ended just before end.
+#define QUORVA_CHARGE(end)                                                                                   \
+    do {                                                                                                     \
+        stepsLeft -= (end) - segment;                                                                        \
+        if (stepsLeft < 0) QUORVA_FAIL(stepBudgetSpent());                                                   \
+    } while (false)
+// Charges the n variables that one instruction reads or writes.
+#define QUORVA_CHARGE_VARIABLES(n)                                                                           \
+    do {                                                                                                     \
+        stepsLeft -= (n);                                                                                    \
+        if (stepsLeft < 0) QUORVA_FAIL(stepBudgetSpent());                                                   \
+    } while (false)
 #define QUORVA_BINARY(expression)                                                                            \
     do {                                                                                                     \
         const int32_t b = acc;                                                                               \
         const int32_t a = slots[--sp];                                                                       \
         acc = (expression);                                                                                  \
         QUORVA_NEXT(1);                                                                                      \
+    } while (false)
+// A taken jump (operand t): a backward one closes a loop round.
+#define QUORVA_JUMP()                                                                                        \
+    do {                                                                                                     \
+        const int32_t* const next = base + pc[1];                                                            \
+        stepsLeft -= pc + 2 - segment;                                                                       \
+        if (stepsLeft < 0) QUORVA_FAIL(next <= pc ? stepBudgetSpentInALoop() : stepBudgetSpent());           \
+        segment = pc = next;                                                                                 \
+        QUORVA_DISPATCH();                                                                                   \
     } while (false)
 
     try {
@@ -108,6 +140,7 @@ QUORVA_ONE_BODY int32_t Program::run(PublicState* state, int32_t entry)
     handleLoadN : {
         const int32_t first = acc;
         const int32_t n = pc[1];
+        QUORVA_CHARGE_VARIABLES(n);
         if (n == 0) {
             acc = slots[--sp];
         } else {
@@ -166,6 +199,7 @@ QUORVA_ONE_BODY int32_t Program::run(PublicState* state, int32_t entry)
     }
     handleStoreN : {
         const int32_t n = pc[1];
+        QUORVA_CHARGE_VARIABLES(n);
         slots[sp] = acc;  // every value in the array: values k = 0 .. n-1 are slots sp-n+1+k
         const int32_t first = slots[sp - n];
         for (int32_t k = 0; k < n; ++k)
@@ -183,6 +217,7 @@ QUORVA_ONE_BODY int32_t Program::run(PublicState* state, int32_t entry)
     handleAssignN : {
         const int32_t source = acc;
         const int32_t destination = slots[sp - 1];
+        QUORVA_CHARGE_VARIABLES(pc[1]);
         for (int32_t k = 0; k < pc[1]; ++k) {
             const int32_t value = variable(wrapped(word(source) + word(k))).getValue(target);
             if (!variable(wrapped(word(destination) + word(k))).setValue(target, value))
@@ -202,6 +237,7 @@ QUORVA_ONE_BODY int32_t Program::run(PublicState* state, int32_t entry)
     handleCompareN : {
         const int32_t b = acc;
         const int32_t a = slots[--sp];
+        QUORVA_CHARGE_VARIABLES(pc[1]);
         acc = 1;
         for (int32_t k = 0; k < pc[1]; ++k) {
             if (variable(wrapped(word(a) + word(k))).getValue(target) !=
@@ -252,17 +288,11 @@ QUORVA_ONE_BODY int32_t Program::run(PublicState* state, int32_t entry)
         QUORVA_NEXT(3);
     }
     handleJmp:
-        if (pc[1] <= pc - base && --backwardJumpsLeft < 0) QUORVA_FAIL(loopBudgetSpent());
-        pc = base + pc[1];
-        QUORVA_DISPATCH();
+        QUORVA_JUMP();
     handleJmpz : {
         const int32_t condition = acc;
         acc = slots[--sp];
-        if (condition == 0) {
-            if (pc[1] <= pc - base && --backwardJumpsLeft < 0) QUORVA_FAIL(loopBudgetSpent());
-            pc = base + pc[1];
-            QUORVA_DISPATCH();
-        }
+        if (condition == 0) QUORVA_JUMP();
         QUORVA_NEXT(2);
     }
     handleHalt:
@@ -271,10 +301,11 @@ QUORVA_ONE_BODY int32_t Program::run(PublicState* state, int32_t entry)
     handleCall : {
         const int32_t entryPoint = variable(acc).getValue(target);
         if (word(entryPoint) >= word(codeSize())) throw Bug("Call of an entry outside the code");
+        QUORVA_CHARGE(pc + 1);
         slots[sp++] = static_cast<int32_t>(pc - base) + 1;
         acc = fp;
         fp = sp;
-        pc = base + entryPoint;
+        segment = pc = base + entryPoint;
         QUORVA_DISPATCH();
     }
     handleReturn : {
@@ -285,7 +316,10 @@ QUORVA_ONE_BODY int32_t Program::run(PublicState* state, int32_t entry)
         acc = slots[fp - 2];
         sp = fp - 2;
         fp = savedFrame;
-        pc = base + back;
+        // Charged unchecked: the callee's code since its last check is straight, and the
+        // caller's next transfer checks.
+        stepsLeft -= pc + 1 - segment;
+        segment = pc = base + back;
         QUORVA_DISPATCH();
     }
     handleAssert : {
@@ -300,7 +334,10 @@ QUORVA_ONE_BODY int32_t Program::run(PublicState* state, int32_t entry)
         QUORVA_FAIL(needsState);
     }
 
+#undef QUORVA_JUMP
 #undef QUORVA_BINARY
+#undef QUORVA_CHARGE_VARIABLES
+#undef QUORVA_CHARGE
 #undef QUORVA_FAIL
 #undef QUORVA_NEXT
 #undef QUORVA_DISPATCH

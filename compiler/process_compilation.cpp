@@ -161,6 +161,10 @@ void Compiler::compileEdgeExpansions(Process* process, const VELK::edge_t& edge,
     }
     // Every combination of values, the first select variable fastest, like an odometer. Each
     // compiles the edge's quantifiers again: they count as nested in the select.
+    if (selects > 0) {
+        const uint64_t labels = partsOf(edge.guard) + partsOf(edge.sync) + partsOf(edge.assign);
+        chargeExpansion(combinations, labels + partsPerEdge, "select", declaredAt(symbols.back().getType()));
+    }
     const QuantifierScope instances(enclosingQuantifierInstances, combinations);
     std::vector<int32_t> values = lower;
     for (;;) {

@@ -39,11 +39,14 @@ public:
 
     // ---- The machine (interpreter.cpp).
 
-    /// Backward jumps one run may take before it fails with CannotEvaluateExpression at the
-    /// jump's range: every loop round costs one, so an endless loop in a model function ends
-    /// in an error instead of hanging the server. Spent in well under a second; terminating
-    /// model functions stay orders of magnitude below it.
-    static constexpr int32_t backwardJumpBudget = 100000000;
+    /// Steps one run may take before it fails with CannotEvaluateExpression at the range of
+    /// the instruction that spent the last: a step is one code word of an executed instruction,
+    /// or one variable that an instruction over n variables reads or writes. Straight code is
+    /// counted at the control transfer that ends it (a taken jump, a call, a return), so the
+    /// count costs nothing per instruction. It ends endless loops, loop rounds over long
+    /// unrolled bodies and calls of unrolled quantifiers nested in functions alike; the slowest
+    /// steps spend it in about two seconds, terminating model functions stay far below it.
+    static constexpr int64_t stepBudget = 500000000;
 
     /// Runs from code index entry until halt and returns the stack slot of the result (slots
     /// 1 to the result hold what the code left; see stackAt). state may be null for

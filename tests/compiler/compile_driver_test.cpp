@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"EndlessLoopInAnInitialiser",
                   "int f() { int i = 0; while (i >= 0) { i = 1 - i; } return i; }\nconst int c = f();\n" +
                       oneProcess,
-                  "Loop does not end: more than 100000000 loop rounds in one evaluation", "i >= 0"},
+                  "Loop does not end: more than 500000000 steps in one evaluation", "i >= 0"},
         FaultCase{"DivisionOfTheSmallestIntLiteral", "const int m = -2147483648;\nint v = m / -1;\n" + oneProcess,
                   "Integer overflow: -2147483648 divided by -1", "m / -1"},
         FaultCase{"OverflowingDivisionInAnInitialiser",
@@ -146,7 +146,29 @@ INSTANTIATE_TEST_SUITE_P(
             "clock x;\nprocess P() { state A; init A; trans A -> A { guard forall (i : int[0,65536]) x >= i; "
             "}; }\nsystem P;",
             "The quantifier expands to 65537 instances, more than the 65536 supported",
-            "forall (i : int[0,65536]) x >= i"}),
+            "forall (i : int[0,65536]) x >= i"},
+        // Expansions within the limit of one construct that the model's budget refuses: 65,536
+        // copies of a body of 33 nodes, the edges of a select counting their labels.
+        FaultCase{"QuantifierBeyondTheModelBudget",
+                  "int v;\nprocess P() { state A; init A; trans A -> A { guard forall (i : int[0,65535]) v != i + i + i + i + i + i + i + i + i + i + i + i + i + i + i + i; "
+                  "}; }\nsystem P;",
+                  "The quantifier brings the model's expansions to 2162688 parts, more than the 2097152 supported",
+                  "forall (i : int[0,65535]) v != i + i + i + i + i + i + i + i + i + i + i + i + i + i + i + i"},
+        FaultCase{"ClockQuantifierBeyondTheModelBudget",
+                  "clock x;\nprocess P() { state A; init A; trans A -> A { guard forall (i : int[0,65535]) x >= i + i + i + i + i + i + i + i + i + i + i + i + i + i + i + i; "
+                  "}; }\nsystem P;",
+                  "The quantifier brings the model's expansions to 2162688 parts, more than the 2097152 supported",
+                  "forall (i : int[0,65535]) x >= i + i + i + i + i + i + i + i + i + i + i + i + i + i + i + i"},
+        FaultCase{"SelectBeyondTheModelBudget",
+                  "int v;\nprocess P() { state A; init A; trans A -> A { select k : int[0,65535]; guard v != k + k + k + k + k + k + k + k + k + k + k + k; "
+                  "}; }\nsystem P;",
+                  "The select brings the model's expansions to 2228224 parts, more than the 2097152 supported",
+                  "int[0,65535]"},
+        FaultCase{"ExpansionsAddUpOverTheModel",
+                  "int v;\nprocess P() { state A; init A; trans A -> A { guard forall (i : int[0,65535]) v != i + i + i + i + i + i + i + i; }, "
+                  "A -> A { guard forall (j : int[0,65535]) v != j + j + j + j + j + j + j + j; }; }\nsystem P;",
+                  "The quantifier brings the model's expansions to 2228224 parts, more than the 2097152 supported",
+                  "forall (j : int[0,65535]) v != j + j + j + j + j + j + j + j"}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
 
 TEST_F(CompiledModelFixture, AFailedCompilationLeavesWhatWasBuilt)

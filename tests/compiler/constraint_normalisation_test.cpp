@@ -14,6 +14,7 @@
 
 #include "runtime/clock_expression.h"
 #include "runtime/concrete_state.h"
+#include "runtime/exceptions.h"
 #include "runtime/logic_expressions.h"
 #include "runtime/trivial_expressions.h"
 
@@ -160,6 +161,16 @@ TEST_F(Normalisation, QuantifiersExpandOverTheirRanges)
     const Counted<Expression> noneExists = normalise("exists (k : int[1,0]) z[k] < 5");
     ASSERT_TRUE(noneExists->isTrivial());
     EXPECT_EQ(noneExists->evaluate(nullptr), 0);
+}
+
+// A query's quantifiers count against what the model left of the expansion budget, each query
+// on its own: two queries of 1,114,112 parts each compile one after the other.
+TEST_F(Normalisation, EachQueryCountsOnItsOwnAgainstTheExpansionBudget)
+{
+    const std::string halfTheBudget = "forall (k : int[0,65535]) n != k + k + k + k + k + k + k + k";
+    EXPECT_NO_THROW(normalise(halfTheBudget));
+    EXPECT_NO_THROW(normalise(halfTheBudget));
+    EXPECT_THROW(normalise("forall (k : int[0,65535]) n != k + k + k + k + k + k + k + k + k + k + k + k + k + k + k + k"), CompileError);
 }
 
 TEST_F(Normalisation, DataOnlyFormulasAreOneProgram)

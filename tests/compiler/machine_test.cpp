@@ -50,13 +50,37 @@ MachineCase failure(
     return {std::move(name), std::move(code), 0, 0, error, failing, std::move(check)};
 }
 
-/// The failure of a run that spent its budget of backward jumps.
+/// The failure of a run whose budget of steps a loop round spent.
 const std::string& loopBudgetMessage()
 {
-    static const std::string message = "Loop does not end: more than " +
-                                       std::to_string(Program::backwardJumpBudget) +
-                                       " loop rounds in one evaluation";
+    static const std::string message =
+        "Loop does not end: more than " + std::to_string(Program::stepBudget) + " steps in one evaluation";
     return message;
+}
+
+/// The failure of a run whose budget of steps anything else spent.
+const std::string& stepBudgetMessage()
+{
+    static const std::string message = "Evaluation does not end: more than " +
+                                       std::to_string(Program::stepBudget) + " steps in one evaluation";
+    return message;
+}
+
+/// Emits a function without parameters or result whose body is body, laid out as the compiler
+/// does (a constant holding its entry); returns the function's index.
+int32_t addFunction(Assembler& as, Machine& m, const std::function<void()>& body)
+{
+    const int32_t entry = as.label();
+    const int32_t f = static_cast<int32_t>(m.system->addConstant(entry)->getIndex());
+    body();
+    as(Op::Return);
+    return f;
+}
+
+/// Emits times calls of the function f.
+void callTimes(Assembler& as, int32_t f, int times)
+{
+    for (int k = 0; k < times; ++k) as(Op::Push, f)(Op::Call);
 }
 
 /// Code for a binary instruction on two constants: push a, push b, op, halt.
@@ -381,6 +405,56 @@ std::vector<MachineCase> machineCases()
                 return 0;
             },
             loopBudgetMessage().c_str(), 1),
+        // A round of 50 increments is 302 steps: 1.7 million rounds spend the budget, where
+        // counting rounds alone let it run 100 million (30 billion steps).
+        failure(
+            "LoopOverALongBodySpendsTheStepBudget",
+            [](Assembler& as, Machine&) {
+                const int32_t loop = as.label();
+                for (int k = 0; k < 50; ++k) as(Op::Push, Machine::a)(Op::Push, 0)(Op::Increment)(Op::Pop);
+                as(Op::Jmp, loop);
+                return 0;
+            },
+            loopBudgetMessage().c_str(), 200),
+        // A loop of 1,000 rounds that jumps over 600,000 words each round: only what runs counts.
+        result(
+            "ForwardJumpsSpendNothingForTheCodeTheySkip",
+            [](Assembler& as, Machine&) {
+                const int32_t loop = as.label();
+                as(Op::Lid, Machine::counter)(Op::Push, 1000)(Op::Lt);
+                const int32_t exit = as.jump(Op::Jmpz);
+                as(Op::Push, 0);
+                const int32_t skip = as.jump(Op::Jmpz);
+                for (int k = 0; k < 600000; ++k) as(Op::Nop);
+                as.land(skip);
+                as(Op::Push, Machine::counter)(Op::Push, 1)(Op::Increment)(Op::Pop)(Op::Jmp, loop);
+                as.land(exit);
+                as(Op::Lid, Machine::counter)(Op::Halt);
+                return 0;
+            },
+            1000),
+        // Three levels of 300 calls, as quantifiers unrolled in nested functions leave them: no
+        // loop, 27 million calls of a body of 20 steps. Nothing counted calls before.
+        failure(
+            "NestedCallsSpendTheStepBudget",
+            [](Assembler& as, Machine& m) {
+                const int32_t f0 = addFunction(as, m, [&] { for (int k = 0; k < 19; ++k) as(Op::Nop); });
+                const int32_t f1 = addFunction(as, m, [&] { callTimes(as, f0, 300); });
+                const int32_t f2 = addFunction(as, m, [&] { callTimes(as, f1, 300); });
+                const int32_t entry = as.label();
+                callTimes(as, f2, 300);
+                as(Op::Halt);
+                return entry;
+            },
+            stepBudgetMessage().c_str(), 409),  // a call of f0 in f1, the first check past the budget
+        // An instruction over n variables spends n steps, before it reads any of them.
+        failure(
+            "CompareOverMoreVariablesThanTheBudget",
+            [](Assembler& as, Machine&) {
+                as(Op::Push, Machine::r)(Op::Push, Machine::r)(Op::CompareN, 500000001)(Op::Halt);
+                return 0;
+            },
+            stepBudgetMessage().c_str(), 2),
         result(
             "CexpriTakesARawBound",
             [](Assembler& as, Machine&) {

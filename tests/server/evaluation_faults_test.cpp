@@ -87,8 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ClockBoundCase{"BoundFromAVariable", "x &lt;= n", false}),
     [](const ::testing::TestParamInfo<ClockBoundCase>& info) { return info.param.name; });
 
-/// The message of a run that spent its budget of backward jumps.
-const std::string loopMessage = "Loop does not end: more than 100000000 loop rounds in one evaluation";
+/// The message of a run whose budget of steps a loop spent.
+const std::string loopMessage = "Loop does not end: more than 500000000 steps in one evaluation";
 
 TEST(EndlessLoop, InAConstantInitialiserIsACompileErrorAndTheServerGoesOn)
 {
