@@ -1,6 +1,7 @@
 // Deferred release of counted objects, so that destruction depth never follows model depth.
 #include "runtime/counted.h"
 
+#include <new>
 #include <vector>
 
 namespace {
@@ -18,8 +19,14 @@ void releaseCounted(base::Object* object) noexcept
 {
     if (object == nullptr) return;
     if (releasing) {
-        // A destructor is running further up: queue the drop instead of recursing.
-        pendingReleases().push_back(object);
+        // A destructor is running further up: queue the drop instead of recursing. When the
+        // queue cannot grow (the clean-up after exhausted memory: a System of four million
+        // channel variables queued each of them), drop at once; the clean-up must not throw.
+        try {
+            pendingReleases().push_back(object);
+        } catch (const std::bad_alloc&) {
+            object->dropReference();
+        }
         return;
     }
     releasing = true;

@@ -118,6 +118,13 @@ INSTANTIATE_TEST_SUITE_P(
                            return uploadOutcome(client, readModel("large_array.xml"));
                        },
                        "error: " + outOfMemory},
+        // Four million channels do not fit in 768 MB; the clean-up of the half-built system queued
+        // each variable's release in a growing list: std::terminate.
+        HostileSession{"ChannelsRunOutWhileCompiling", 768 * megabytes, true,
+                       [](ServerClient& client) {
+                           return uploadOutcome(client, declarationsModel("broadcast chan c[4000000]; int n;", ""));
+                       },
+                       "error: " + outOfMemory},
         // The payload was read into one growing string; its rest then ran as commands.
         HostileSession{"PayloadRunsOutWhileRead", 160 * megabytes, true,
                        [](ServerClient& client) { return hugeUpload(client, 100 * megabytes); },
@@ -142,7 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
         arrayUpload("FourMillionIntegers", "int a[4000000];", "", "accepted a[0]"),
         arrayUpload("FourMillionMetaIntegers", "meta int a[4000000]; int n;", "", "accepted n"),
         arrayUpload("FourMillionTemplateLocalIntegers", "", "int a[4000000];", "accepted P.a[0]"),
-        arrayUpload("FourMillionBroadcastChannels", "broadcast chan c[4000000]; int n;", "", "accepted n"),
+        // A channel still costs about 200 bytes (its own record and name): half as many fit.
+        arrayUpload("TwoMillionBroadcastChannels", "broadcast chan c[2000000]; int n;", "", "accepted n"),
         arrayUpload("FourMillionBooleans", "bool a[4000000]; const int k = 1;", "", "accepted a[0]")),
     [](const ::testing::TestParamInfo<HostileSession>& info) { return info.param.name; });
 

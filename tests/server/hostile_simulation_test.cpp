@@ -67,7 +67,7 @@ const std::string selfLoop = "0";
 /// The edge A -> B with the guard and update of the row.
 const std::string faultyEdge = "1";
 
-const std::string loopMessage = "Loop does not end: more than 100000000 loop rounds in one evaluation";
+const std::string loopMessage = "Loop does not end: more than 500000000 steps in one evaluation";
 const std::string inconsistent = "State inconsistent with current system";
 
 struct HostileCase
