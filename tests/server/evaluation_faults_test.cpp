@@ -10,24 +10,8 @@
 
 namespace {
 
-/// Sends a query and reads its outcome: the verdict letter, or "error" for an error reply.
-std::string verdictOf(ServerClient& client, const std::string& query)
-{
-    client.sendPayload("modelCheck", query);
-    const std::string first = client.line();
-    if (first == "error") {
-        client.quoted();
-        return "error";
-    }
-    if (first != "ok") return "<unexpected " + first + ">";
-    const std::string letter = client.line();
-    EXPECT_EQ(client.line(), ".");
-    EXPECT_EQ(client.line(), "-1 0 ");  // no trace
-    return letter;
-}
-
 /// True for the outcomes of a query whose evaluation failed.
-bool failed(const std::string& outcome) { return outcome == "E" || outcome == "error"; }
+bool failed(const std::string& outcome) { return outcome == "E" || outcome.rfind("<error", 0) == 0; }
 
 /// Uploads a model that must be accepted and skips its description.
 void uploadAccepted(ServerClient& client, const std::string& xml)

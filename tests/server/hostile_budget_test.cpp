@@ -79,18 +79,6 @@ std::string uploadReply(ServerClient& client)
     return reply;
 }
 
-/// The verdict letter of a query, or what came instead.
-std::string verdictOf(ServerClient& client, const std::string& query)
-{
-    client.sendPayload("modelCheck", query);
-    const std::string first = client.line();
-    if (first != "ok") return "<" + first + ">";
-    const std::string letter = client.line();
-    EXPECT_EQ(client.line(), ".");
-    EXPECT_EQ(client.line(), "-1 0 ");
-    return letter;
-}
-
 std::vector<HostileCase> hostileCases()
 {
     const std::string functions = "bool f0(int[0,65535] j) { return j < 0; }\n"

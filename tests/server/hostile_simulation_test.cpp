@@ -20,19 +20,6 @@ std::string faultyEdgeModel(const std::string& guard, const std::string& update)
     return xml;
 }
 
-/// Sends a query; its verdict letter when no trace follows, else what came instead.
-std::string verdictOf(ServerClient& client, const std::string& query)
-{
-    client.sendPayload("modelCheck", query);
-    const std::string first = client.line();
-    if (first != "ok") return "<reply " + first + ">";
-    const std::string letter = client.line();
-    const std::string end = client.line();
-    const std::string trace = client.line();
-    if (end != "." || trace != "-1 0 ") return "<" + letter + " then " + end + ", " + trace + ">";
-    return letter;
-}
-
 bool endsWith(const std::string& text, const std::string& end)
 {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;

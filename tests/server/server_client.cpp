@@ -198,6 +198,19 @@ void skipReplies(ServerClient& client)
     }
 }
 
+std::string verdictOf(ServerClient& client, const std::string& query)
+{
+    client.sendPayload("modelCheck", query);
+    const std::string first = client.line();
+    if (first == "error") return "<error " + client.errorMessage() + ">";
+    if (first != "ok") return "<reply " + first + ">";
+    const std::string letter = client.line();
+    const std::string end = client.line();
+    const std::string trace = client.line();
+    if (end != "." || trace != "-1 0 ") return "<" + letter + " then " + end + ", " + trace + ">";
+    return letter;
+}
+
 std::string servesThenQuits(ServerClient& client)
 {
     client.send("version\nquit\n");

@@ -65,6 +65,10 @@ void uploadModel(ServerClient& client, const std::string& xml);
 /// Sends "version" and reads every line up to its banner: skips the replies still unread.
 void skipReplies(ServerClient& client);
 
+/// Sends a query that gives no trace and reads its verdict letter; what came instead in angle
+/// brackets (an error and its message, another reply, or a trace after the verdict).
+std::string verdictOf(ServerClient& client, const std::string& query);
+
 /// After a command whose reply was read in full: sends "version" and "quit" and checks that the
 /// very next reply is the banner and that the server then ends with status 0. "serving" when it
 /// did, otherwise what happened instead.
