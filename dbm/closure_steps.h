@@ -59,17 +59,20 @@ constexpr uint32_t rawMagnitude(raw_t r)
     return r < 0 ? 0u - static_cast<uint32_t>(r) : static_cast<uint32_t>(r);
 }
 
-/// Largest magnitude of the finite values among n consecutive entries.
+/// Largest magnitude of the finite values among n consecutive entries. A signed minimum and
+/// maximum, with infinity read as 0, so that the scan vectorises to plain compares.
 inline uint32_t finiteMagnitude(const raw_t* entries, size_t n)
 {
-    uint32_t largest = 0;
-#pragma omp simd reduction(max : largest)
+    raw_t low = 0;
+    raw_t high = 0;
+#pragma omp simd reduction(min : low) reduction(max : high)
     for (size_t k = 0; k < n; ++k) {
         const raw_t r = entries[k];
-        const uint32_t m = rawIsFinite(r) ? rawMagnitude(r) : 0u;
-        largest = m > largest ? m : largest;
+        const raw_t finite = rawIsFinite(r) ? r : 0;
+        low = finite < low ? finite : low;
+        high = finite > high ? finite : high;
     }
-    return largest;
+    return std::max(rawMagnitude(low), rawMagnitude(high));
 }
 
 /// Largest magnitude of the finite entries of row k and column k.
