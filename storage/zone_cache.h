@@ -36,7 +36,7 @@ public:
     static constexpr size_t byteBudget = size_t{16} << 20;
     /// Bytes of the unpacked zones the cache may grow to hold through holdAtLeast, with a
     /// slack-th of its ways full.
-    static constexpr size_t grownByteBudget = size_t{256} << 20;
+    static constexpr size_t grownByteBudget = size_t{64} << 20;
     /// Blocks of forgotten zones kept for reuse.
     static constexpr size_t maxSpareBlocks = 64;
 
