@@ -11,25 +11,65 @@
 #include <cstddef>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace dbm::detail {
+
+#if defined(__SSE2__)
+/// Four entries of relaxRowVia: current lowered to the sum of the path and step where the step is
+/// finite and the sum tighter. The sum is viaBase + (step & stepMask) in wrapping 32-bit lanes,
+/// exact where the caller proved it (see relaxRowVia).
+inline __m128i relaxFour(__m128i viaBase, __m128i stepMask, __m128i step, __m128i current)
+{
+    const __m128i maxFinite = _mm_set1_epi32(rawMaxFinite);
+    const __m128i sum = _mm_add_epi32(viaBase, _mm_and_si128(step, stepMask));
+    const __m128i take = _mm_andnot_si128(_mm_cmpgt_epi32(step, maxFinite), _mm_cmpgt_epi32(current, sum));
+    return _mm_or_si128(_mm_and_si128(take, sum), _mm_andnot_si128(take, current));
+}
+#endif
 
 /// Lowers row[j] to via + next[j] wherever that is tighter, for every finite next[j]; via is
 /// the finite bound of the path to the row of next. The caller has made sure that no sum leaves
-/// the raw range (see pivotSumsInRange), so 32-bit sums are exact. Branch-free so that it
-/// vectorises: the sum is formed in unsigned arithmetic for every entry (an infinite step cannot
-/// overflow it) and only taken where the step is finite. The rows never overlap except when they
-/// are the same row, so no iteration depends on another. The library is built with
-/// -fopenmp-simd, which honours the simd mark at -O2 without the OpenMP runtime.
+/// the raw range (see pivotSumsInRange), so 32-bit sums are exact. A raw sum is the sum of the
+/// two raw values less their weak bits, plus a weak bit when both are weak: for a weak via,
+/// (via - 1) + step; for a strict one, via + (step & ~1). Branch-free within the row: the sum
+/// is formed for every entry (an infinite step cannot overflow it) and only taken where the step
+/// is finite. Four entries at a time; a row whose length is not a multiple of four ends with one
+/// block of its last four entries, overlapping the block before it; both give the entries they
+/// share the same value. That holds only while next is not row itself, which takes the plain
+/// loop.
 inline void relaxRowVia(raw_t* row, raw_t via, const raw_t* next, cindex_t dim)
 {
-    const uint32_t viaBits = static_cast<uint32_t>(via);
-#pragma omp simd
+    const bool weakVia = (via & 1) != 0;
+    const uint32_t viaBase = static_cast<uint32_t>(via) - (weakVia ? 1u : 0u);
+    const uint32_t stepMask = weakVia ? ~0u : ~1u;
+#if defined(__SSE2__)
+    if (dim >= 4 && row != next) {
+        const __m128i baseLanes = _mm_set1_epi32(static_cast<int>(viaBase));
+        const __m128i maskLanes = _mm_set1_epi32(static_cast<int>(stepMask));
+        const auto relaxed = [=](size_t j) {
+            const __m128i step = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next + j));
+            return relaxFour(baseLanes, maskLanes, step, _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j)));
+        };
+        const auto store = [=](size_t j, __m128i lanes) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + j), lanes);
+        };
+        // The last block is read before any store: reading it after the store of an overlapping
+        // block would stall on the partly forwarded store. Its overlapped entries come out as the
+        // block before makes them, from the same old values.
+        const size_t last = size_t{dim} - 4;
+        const __m128i tail = relaxed(last);
+        for (size_t j = 0; j < last; j += 4) store(j, relaxed(j));
+        store(last, tail);
+        return;
+    }
+#endif
     for (cindex_t j = 0; j < dim; ++j) {
         const raw_t step = next[j];
-        const uint32_t stepBits = static_cast<uint32_t>(step);
-        const raw_t sum = static_cast<raw_t>(viaBits + stepBits - ((viaBits | stepBits) & 1u));
-        const raw_t current = row[j];
-        row[j] = (rawIsFinite(step) & (sum < current)) ? sum : current;
+        const raw_t sum = static_cast<raw_t>(viaBase + (static_cast<uint32_t>(step) & stepMask));
+        if (rawIsFinite(step) && sum < row[j]) row[j] = sum;
     }
 }
 
@@ -53,80 +93,66 @@ inline bool relaxThroughPivot(raw_t* dbm, cindex_t dim, cindex_t k)
     return true;
 }
 
-/// Magnitude of a raw value, unsigned so that every 32-bit value has one.
-constexpr uint32_t rawMagnitude(raw_t r)
+/// The one's-complement magnitude of a finite raw value (r for r >= 0, -r - 1 below), 0 for
+/// infinity.
+inline uint32_t finiteOnesMagnitude(raw_t r)
 {
-    return r < 0 ? 0u - static_cast<uint32_t>(r) : static_cast<uint32_t>(r);
+    return rawIsFinite(r) ? static_cast<uint32_t>(r ^ (r >> 31)) : 0u;
 }
 
-/// Largest magnitude of the finite values among n consecutive entries. A signed minimum and
-/// maximum, with infinity read as 0, so that the scan vectorises to plain compares.
+/// A bound on the magnitudes of the finite values among n consecutive entries: every finite r has
+/// |r| <= the result, which is below twice the largest |r| + 2. The bitwise or of the
+/// one's-complement magnitudes, plus one: a few plain operations per entry. Four entries at a
+/// time, the last block overlapping the one before it (an or takes a value twice unchanged).
 inline uint32_t finiteMagnitude(const raw_t* entries, size_t n)
 {
-    raw_t low = 0;
-    raw_t high = 0;
-#pragma omp simd reduction(min : low) reduction(max : high)
-    for (size_t k = 0; k < n; ++k) {
-        const raw_t r = entries[k];
-        const raw_t finite = rawIsFinite(r) ? r : 0;
-        low = finite < low ? finite : low;
-        high = finite > high ? finite : high;
+#if defined(__SSE2__)
+    if (n >= 4) {
+        const __m128i maxFinite = _mm_set1_epi32(rawMaxFinite);
+        __m128i bits = _mm_setzero_si128();
+        const auto orBlock = [&](size_t k) {
+            const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entries + k));
+            const __m128i ones = _mm_xor_si128(r, _mm_srai_epi32(r, 31));
+            bits = _mm_or_si128(bits, _mm_andnot_si128(_mm_cmpgt_epi32(r, maxFinite), ones));
+        };
+        size_t k = 0;
+        for (; k + 4 <= n; k += 4) orBlock(k);
+        if (k < n) orBlock(n - 4);
+        bits = _mm_or_si128(bits, _mm_shuffle_epi32(bits, 0x4e));
+        bits = _mm_or_si128(bits, _mm_shuffle_epi32(bits, 0xb1));
+        return static_cast<uint32_t>(_mm_cvtsi128_si32(bits)) + 1;
     }
-    return std::max(rawMagnitude(low), rawMagnitude(high));
+#endif
+    uint32_t bits = 0;
+    for (size_t k = 0; k < n; ++k) bits |= finiteOnesMagnitude(entries[k]);
+    return bits + 1;
 }
 
-/// Largest magnitude of the finite entries of row k and column k.
+/// The bound of finiteMagnitude over the finite entries of row k and column k.
 inline uint32_t finiteCrossMagnitude(const raw_t* dbm, cindex_t dim, cindex_t k)
 {
-    uint32_t largest = finiteMagnitude(dbm + size_t{k} * dim, dim);
-    for (cindex_t i = 0; i < dim; ++i) {
-        const raw_t r = dbm[size_t{i} * dim + k];
-        if (rawIsFinite(r)) largest = std::max(largest, rawMagnitude(r));
-    }
-    return largest;
+    uint32_t bits = finiteMagnitude(dbm + size_t{k} * dim, dim) - 1;
+    for (cindex_t i = 0; i < dim; ++i) bits |= finiteOnesMagnitude(dbm[size_t{i} * dim + k]);
+    return bits + 1;
 }
 
-/// True when closing through `pivots` pivot clocks forms no sum outside the raw range, given the
-/// largest magnitude of a finite entry in the rows and columns of those clocks. Until a negative
-/// cycle shows on the diagonal (where the closure stops), every entry read as an operand is the
-/// length of a simple path through pivots already done, with at most min(pivots, dim - 1) edges,
-/// all in those rows and columns; a sum adds two such lengths. A raw sum may exceed the sum of
-/// the magnitudes by one (strict and weak negative bounds), hence the + 1 per edge and the 2.
-/// Checked once per call, so that the relaxation loops stay plain 32-bit arithmetic.
+/// True when closing through `pivots` pivot clocks forms no sum outside the raw range, given a
+/// bound on the magnitude of every finite entry in the rows and columns of those clocks. Until a
+/// negative cycle shows on the diagonal (where the closure stops), every entry read as an operand
+/// is the length of a simple path through pivots already done, with at most min(pivots, dim - 1)
+/// edges, all in those rows and columns; a sum adds two such lengths. A raw sum may exceed the
+/// sum of the magnitudes by one (strict and weak negative bounds), hence the + 1 per edge and the
+/// 2. Checked once per call, so that the relaxation loops stay plain 32-bit arithmetic.
 inline bool pivotSumsInRange(uint64_t magnitude, cindex_t pivots, cindex_t dim)
 {
     const uint64_t edges = std::min<uint64_t>(pivots, dim - 1);
     return 2 * edges * (magnitude + 1) + 2 <= static_cast<uint64_t>(rawMaxFinite);
 }
 
-/// Smallest and largest finite entry of a row (low > high when none is finite).
-struct Extent
-{
-    int64_t low = rawMaxFinite;
-    int64_t high = rawMinFinite - 1;
-};
-
-/// The extent of the finite entries of row.
-inline Extent finiteExtent(const raw_t* row, cindex_t dim)
-{
-    raw_t low = rawMaxFinite;
-    raw_t high = rawMinFinite - 1;
-#pragma omp simd reduction(min : low) reduction(max : high)
-    for (cindex_t j = 0; j < dim; ++j) {
-        const raw_t r = row[j];
-        const bool finite = rawIsFinite(r);
-        low = finite && r < low ? r : low;
-        high = finite && r > high ? r : high;
-    }
-    return Extent{low, high};
-}
-
-/// True when via plus every finite entry of a row of extent e lies within the raw range (a raw
-/// sum is the sum of the two values, or one less).
-inline bool rowSumsInRange(int64_t via, Extent e)
-{
-    return via + e.low - 1 >= rawMinFinite && via + e.high <= rawMaxFinite;
-}
+/// dbm_closeBoundedPivots for a matrix whose finite entries have magnitudes of at most
+/// magnitude, known to the caller.
+void closeBoundedPivotsWithin(raw_t* dbm, cindex_t dim, const int32_t* lower, const int32_t* upper,
+                              uint32_t magnitude);
 
 /// Writes the empty mark and returns false.
 inline bool markEmpty(raw_t* dbm)

@@ -61,15 +61,22 @@ __attribute__((noinline)) bool closeWideThrough(raw_t* dbm, cindex_t dim, ForEac
     return closeWide(dbm, dim, pivots.data(), count);
 }
 
-// Largest magnitude of a finite entry in the rows and columns of the pivots, and their number.
+// True when closing through the pivots that forEachPivot(visit) visits forms no sum outside the
+// raw range. The bound on the magnitudes comes from the pivots' rows and columns, or, when there
+// are many pivots, from the whole matrix: one contiguous scan then costs less than the strided
+// column scans, and its bound is only looser.
 template <typename ForEachPivot>
 bool sumsInRangeThrough(const raw_t* dbm, cindex_t dim, ForEachPivot forEachPivot)
 {
-    uint32_t magnitude = 0;
     cindex_t count = 0;
+    forEachPivot([&](cindex_t) {
+        ++count;
+        return true;
+    });
+    if (4 * count >= dim) return pivotSumsInRange(finiteMagnitude(dbm, matrixWords(dim)), count, dim);
+    uint32_t magnitude = 0;
     forEachPivot([&](cindex_t k) {
         magnitude = std::max(magnitude, finiteCrossMagnitude(dbm, dim, k));
-        ++count;
         return true;
     });
     return pivotSumsInRange(magnitude, count, dim);
@@ -85,16 +92,13 @@ bool closeThrough(raw_t* dbm, cindex_t dim, ForEachPivot forEachPivot)
     return forEachPivot([dbm, dim](cindex_t k) { return relaxThroughPivot(dbm, dim, k); });
 }
 
-// The largest bound a row of a closed matrix can gain through a new bound at (i, j): the entry
-// t of (r, j) and t + rowJ[l] beyond it. Stores each within the range; throws BoundOutOfRange
-// for one outside it, whether above the largest finite bound (an infinite entry becoming finite)
-// or below the smallest: the result of a closed matrix with a consistent new bound is never empty.
-void relaxRowChecked(raw_t* row, int64_t t, const raw_t* rowJ, cindex_t dim, Extent rowJExtent)
+// Lowers row[l] to t + rowJ[l] where tighter, in 64-bit sums: the path of dbm_closeConstraint
+// for a row whose sums may leave the raw range. Stores each within the range; throws
+// BoundOutOfRange for one outside it, whether above the largest finite bound (an infinite entry
+// becoming finite) or below the smallest: the result of a closed matrix with a consistent new
+// bound is never empty.
+__attribute__((noinline, cold)) void relaxRowWide(raw_t* row, int64_t t, const raw_t* rowJ, cindex_t dim)
 {
-    if (rowSumsInRange(t, rowJExtent)) {
-        relaxRowVia(row, static_cast<raw_t>(t), rowJ, dim);
-        return;
-    }
     for (cindex_t l = 0; l < dim; ++l) {
         if (!rawIsFinite(rowJ[l])) continue;
         const int64_t sum = rawWideSum(t, rowJ[l]);
@@ -137,26 +141,42 @@ void dbm_closeConstraint(raw_t* dbm, cindex_t dim, cindex_t i, cindex_t j)
     if (d < rawMinFinite) throwBoundOutOfRange();
     if (dim <= 2) return;
     const raw_t* rowJ = dbm + j * dim;
-    const Extent rowJExtent = finiteExtent(rowJ, dim);
+    // Every sum adds a path bound t to an entry of row j; for t within [lowest, highest] none
+    // leaves the raw range (a raw sum is the sum of the values, or one less).
+    const int64_t reach = finiteMagnitude(rowJ, dim);
+    const int64_t lowest = int64_t{rawMinFinite} + reach + 1;
+    const int64_t highest = int64_t{rawMaxFinite} - reach;
+    const auto inRange = [=](int64_t t) { return t >= lowest && t <= highest; };
     // Every new shortest path goes through i -> j: first the paths from i ...
-    relaxRowChecked(dbm + i * dim, d, rowJ, dim, rowJExtent);
+    if (inRange(d)) {
+        relaxRowVia(dbm + i * dim, d, rowJ, dim);
+    } else {
+        relaxRowWide(dbm + i * dim, d, rowJ, dim);
+    }
     // ... then those from every other row r that reach i.
     for (cindex_t r = 0; r < dim; ++r) {
         raw_t* rowR = dbm + r * dim;
         if (!rawIsFinite(rowR[i])) continue;
         const int64_t t = rawWideSum(rowR[i], d);
-        if (rawIsFinite(rowR[j]) && t >= rowR[j]) continue;
-        relaxRowChecked(rowR, t, rowJ, dim, rowJExtent);
+        if (inRange(t)) {
+            // t is finite here, so an infinite rowR[j] never stops it.
+            if (t < rowR[j]) relaxRowVia(rowR, static_cast<raw_t>(t), rowJ, dim);
+        } else if (!rawIsFinite(rowR[j]) || t < rowR[j]) {
+            relaxRowWide(rowR, t, rowJ, dim);
+        }
     }
 }
 
-void dbm_closeBoundedPivots(raw_t* dbm, cindex_t dim, const int32_t* lower, const int32_t* upper)
+void dbm::detail::closeBoundedPivotsWithin(raw_t* dbm, cindex_t dim, const int32_t* lower, const int32_t* upper,
+                                           uint32_t magnitude)
 {
     const auto boundedClocks = [=](auto visit) {
         forEachBoundedClock(lower, upper, dim, [&visit](cindex_t k) { visit(k); });
         return true;
     };
-    if (!sumsInRangeThrough(dbm, dim, boundedClocks)) {
+    cindex_t count = 0;
+    forEachBoundedClock(lower, upper, dim, [&count](cindex_t) { ++count; });
+    if (!pivotSumsInRange(magnitude, count, dim)) {
         closeWideThrough(dbm, dim, boundedClocks);
         return;
     }
@@ -164,6 +184,11 @@ void dbm_closeBoundedPivots(raw_t* dbm, cindex_t dim, const int32_t* lower, cons
         for (cindex_t i = 0; i < dim; ++i)
             if (i != k) relaxRow(dbm, dim, i, k);
     });
+}
+
+void dbm_closeBoundedPivots(raw_t* dbm, cindex_t dim, const int32_t* lower, const int32_t* upper)
+{
+    closeBoundedPivotsWithin(dbm, dim, lower, upper, finiteMagnitude(dbm, matrixWords(dim)));
 }
 
 bool dbm_isClosed(const raw_t* dbm, cindex_t dim)

@@ -3,6 +3,8 @@
 #include "dbm/closure_steps.h"
 #include "dbm/dbm.h"
 
+#include <algorithm>
+
 using namespace dbm;
 using namespace dbm::detail;
 
@@ -36,8 +38,10 @@ void dbm_extrapolateLUBounds(raw_t* dbm, cindex_t dim, const int32_t* lower, con
 {
     if (dim <= 1) return;
     bool changed = false;
+    int32_t largest = std::max({0, lower[0], upper[0]});
     for (cindex_t i = 1; i < dim; ++i) {
         raw_t* rowI = dbm + i * dim;
+        largest = std::max(largest, lower[i]);
         if (lowerBeyond(dbm, i, lower[i])) {
             // x_i is beyond every upper-bound guard on it: no upper bound of x_i matters.
             for (cindex_t j = 0; j < dim; ++j)
@@ -52,9 +56,20 @@ void dbm_extrapolateLUBounds(raw_t* dbm, cindex_t dim, const int32_t* lower, con
             }
         }
     }
-    for (cindex_t j = 1; j < dim; ++j)
+    bool nonNegativeClocks = true;
+    for (cindex_t j = 1; j < dim; ++j) {
+        nonNegativeClocks &= dbm[j] <= rawLessEqualZero;
+        largest = std::max(largest, upper[j]);
         if (lowerBeyond(dbm, j, upper[j])) dbm[j] = lowered(upper[j]);
-    if (changed) dbm_closeBoundedPivots(dbm, dim, lower, upper);
+    }
+    if (!changed) return;
+    // The closure's range proof. For a closed zone of non-negative clocks, row 0 keeps lower
+    // bounds of at most upper[j] and rows i >= 1 upper bounds of at most lower[i], while
+    // x_i - x_j >= -(lower bound of x_j) >= -upper[j] by closure: no finite entry passes
+    // 2 * largest + 2 in magnitude. Otherwise the result is scanned.
+    const uint32_t magnitude = nonNegativeClocks ? 2 * static_cast<uint32_t>(largest) + 2
+                                                 : finiteMagnitude(dbm, matrixWords(dim));
+    closeBoundedPivotsWithin(dbm, dim, lower, upper, magnitude);
 }
 
 void dbm_extrapolateDiagonalLUBounds(raw_t* dbm, cindex_t dim, const int32_t* lower, const int32_t* upper)

@@ -298,12 +298,14 @@ void CSS::mergeWaiting(Entry* entry, const dbm::dbm_t* zone)
     dbm::dbm_t merged;
     bool loaded = false;
     bool anyMerge = false;
+    uint32_t visited = 0;
     Entry* candidate = chainHead(entry->hash);
     while (candidate != nullptr) {
         if (!isMergeCandidate(*candidate, *entry)) {
             candidate = following(candidate);
             continue;
         }
+        ++visited;
         if (!loaded) {
             if (zone != nullptr) {
                 merged = *zone;
@@ -316,6 +318,7 @@ void CSS::mergeWaiting(Entry* entry, const dbm::dbm_t* zone)
             const dbm::Relation relation = zones->relation(merged, candidate->zone);
             if (relation == dbm::Subset) {
                 removeEntry(entry);
+                noteWalk(visited);
                 return;
             }
             if (relation == dbm::Superset || relation == dbm::Equal) {
@@ -331,10 +334,19 @@ void CSS::mergeWaiting(Entry* entry, const dbm::dbm_t* zone)
             anyMerge = true;
             removeEntry(candidate);
             candidate = chainHead(entry->hash);
+            visited = 0;
             continue;
         }
         candidate = following(candidate);
     }
+    noteWalk(visited);
+}
+
+void CSS::noteWalk(uint32_t zonesVisited)
+{
+    if (zonesVisited <= longestWalk) return;
+    longestWalk = zonesVisited;
+    zones->noteWalk(zonesVisited);
 }
 
 void CSS::retrieveState(const Entry* entry, SymbolicState* state)
@@ -414,18 +426,24 @@ bool CSS::eliminateCovered(const Key& key, dbm::fed_t& federation, const Compone
                            const ComponentSet& covering, const ComponentSet& searched)
 {
     const int measure = traceMeasure(*key.state);
+    uint32_t visited = 0;
     for (Iterator it = findKey(key, searched); it.entry != nullptr;) {
         Entry* entry = it.entry;
         nextWithSameKey(it);
+        ++visited;
         const int component = entry->component();
         if (isMember(covering, component)) {
             const Coverage coverage = relateAndEliminate(federation, measure, entry);
-            if (coverage == newCovered) return true;
+            if (coverage == newCovered) {
+                noteWalk(visited);
+                return true;
+            }
             if (coverage == storedCovered && isMember(removable, component)) removeEntry(entry);
         } else if (relationWithNode(federation, measure, entry)) {
             removeEntry(entry);
         }
     }
+    noteWalk(visited);
     return false;
 }
 

@@ -203,6 +203,8 @@ private:
     void mergeWaiting(Entry* entry, const dbm::dbm_t* zone);
     void replaceZone(Entry& entry, const dbm::dbm_t& zone);
     void releaseHandles(Entry& entry);
+    /// Passes the number of zones a walk visited to the zone storage when it is the longest yet.
+    void noteWalk(uint32_t zonesVisited);
     Entry* firstInBuckets(uint32_t bucket, const ComponentSet& components) const;
 
     uint32_t integerWords;
@@ -213,6 +215,7 @@ private:
     std::vector<uint32_t> counters;  // entries per component; [0] unused
     Counted<DiscreteStorage> discrete;
     Counted<ZoneStorage> zones;
+    uint32_t longestWalk = 0;  // most zones visited by one merge or coverage walk
 };
 
 }  // namespace storage

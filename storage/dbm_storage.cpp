@@ -104,8 +104,6 @@ Handle DBMStorage::reuse(Handle h, const raw_t* matrix, cindex_t dim)
 template <typename Write>
 Handle DBMStorage::insertNew(const raw_t* matrix, cindex_t dim, uint32_t hash, Write write)
 {
-    // Widened before the record exists, so that a failure leaves the storage as it was.
-    if (widenCache) cache.holdAtLeast(recordCount() + 1);
     RecordTarget target{&table.pool()};
     write(&target, allocateRecord, releaseRecord, headerWords);
     const Handle h = RecordPool::wordOf(target.block, headerWords);
@@ -234,6 +232,11 @@ void DBMStorage::convexUnion(dbm::dbm_t& zone, Handle handle)
         dbm_convexUnion(matrix, cached, dim);
     else
         dbm_convexUnionWithEncoded(matrix, dim, encoded(handle), scratchFor(dim));
+}
+
+void DBMStorage::noteWalk(uint32_t zones)
+{
+    if (widenCache) cache.holdAtLeast(zones);
 }
 
 cindex_t DBMStorage::dimension(Handle handle) const

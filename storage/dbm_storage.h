@@ -41,6 +41,8 @@ public:
     bool isExactRelation() const override { return exact; }
     void convexUnion(dbm::dbm_t& zone, Handle handle) override;
     cindex_t dimension(Handle handle) const override;
+    /// Widens the cache of unpacked zones for the walk, when the storage widens it.
+    void noteWalk(uint32_t zones) override;
 
     /// Drops the stored zone's full DBM from the cache; its next use decodes it.
     void dropCached(Handle handle) { cache.forget(handle); }
@@ -65,8 +67,8 @@ protected:
 
     bool allow16;
     /// Set where decoding a stored zone closes it (minimal graphs): the cache then widens to
-    /// hold every stored zone. A full copy decodes by copying and is related in place, so its
-    /// cache keeps its first size.
+    /// hold the zones of the longest walk (noteWalk). A full copy decodes by copying and is
+    /// related in place, so its cache keeps its first size.
     bool widenCache = false;
 
 private:

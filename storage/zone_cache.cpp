@@ -1,25 +1,30 @@
-// The cache of unpacked zones: set sizing, replacement and block reuse.
+// The cache of unpacked zones: set sizing, widening and replacement.
 #include "storage/zone_cache.h"
 
-#include "base/data_allocator.h"
 #include "storage/word_copy.h"
+
+#include <new>
 
 namespace storage {
 
-ZoneCache::~ZoneCache() { clear(); }
+void ZoneCache::makeWays(uint32_t bits)
+{
+    const size_t wayCount = (size_t{1} << bits) * ways;
+    // The slab is not value-initialised: its pages are touched only as ways fill.
+    slab.reset(new raw_t[wayCount * zoneWords()]);
+    tags.assign(wayCount, 0);
+    stamps.assign(wayCount, 0);
+    setShift = 32 - bits;
+}
 
 void ZoneCache::allocateSets(cindex_t dim)
 {
     zoneDim = dim;
     uint32_t sets = maxSets;
-    while (sets > minSets && size_t{sets} * ways * zoneBytes() > byteBudget) sets /= 2;
+    while (sets > minSets && size_t{sets} * ways * wayBytes() > byteBudget) sets /= 2;
     uint32_t bits = 0;
     while ((1u << bits) < sets) ++bits;
-    spares.reserve(maxSpareBlocks);
-    tags.assign(size_t{sets} * ways, 0);
-    stamps.assign(size_t{sets} * ways, 0);
-    blocks.assign(size_t{sets} * ways, nullptr);
-    setShift = 32 - bits;
+    makeWays(bits);
 }
 
 void ZoneCache::grow(uint64_t wanted)
@@ -27,29 +32,32 @@ void ZoneCache::grow(uint64_t wanted)
     const uint32_t oldBits = 32 - setShift;
     uint32_t bits = oldBits;
     while ((uint64_t{1} << bits) * ways < wanted && bits < 30 &&
-           (size_t{2} << bits) * ways / slack * zoneBytes() <= grownByteBudget)
+           (size_t{2} << bits) * ways * wayBytes() <= grownByteBudget)
         ++bits;
     if (bits == oldBits) return;
-    const size_t wayCount = (size_t{1} << bits) * ways;
-    // Made at the new size and swapped in, these then hold the old arrays.
-    std::vector<Handle> oldTags(wayCount, 0);
-    std::vector<uint32_t> oldStamps(wayCount, 0);
-    std::vector<uint32_t*> oldBlocks(wayCount, nullptr);
-    tags.swap(oldTags);
-    stamps.swap(oldStamps);
-    blocks.swap(oldBlocks);
-    setShift = 32 - bits;
+    std::vector<Handle> oldTags = std::move(tags);
+    std::vector<uint32_t> oldStamps = std::move(stamps);
+    std::unique_ptr<raw_t[], SlabDelete> oldSlab = std::move(slab);
+    try {
+        makeWays(bits);
+    } catch (const std::bad_alloc&) {
+        // Only a cache: without the memory for more ways it keeps the ones it has.
+        tags = std::move(oldTags);
+        stamps = std::move(oldStamps);
+        slab = std::move(oldSlab);
+        setShift = 32 - oldBits;
+        return;
+    }
     // Each old set splits into sets of its own (the set is the top bits of the hash), so every
     // zone finds a free way; it keeps its last-use stamp.
+    const size_t words = zoneWords();
     for (size_t w = 0; w < oldTags.size(); ++w) {
-        if (oldTags[w] == 0) {
-            spare(oldBlocks[w]);
-            continue;
-        }
+        if (oldTags[w] == 0) continue;
         const uint32_t way = victimFor(oldTags[w]);
         tags[way] = oldTags[w];
         stamps[way] = oldStamps[w];
-        blocks[way] = oldBlocks[w];
+        copyValues(reinterpret_cast<uint32_t*>(slotOf(way)),
+                   reinterpret_cast<const uint32_t*>(oldSlab.get() + w * words), static_cast<uint32_t>(words));
     }
 }
 
@@ -65,63 +73,27 @@ uint32_t ZoneCache::victimFor(Handle handle) const
     return victim;
 }
 
-uint32_t* ZoneCache::blockFor(cindex_t dim)
-{
-    if (!spares.empty() && spares.back()[1] == dim) {
-        uint32_t* block = spares.back();
-        spares.pop_back();
-        return block;
-    }
-    return base_newWords(2 + size_t{dim} * dim);
-}
-
-void ZoneCache::spare(uint32_t* block)
-{
-    if (block == nullptr) return;
-    if (spares.size() < maxSpareBlocks && block[1] == zoneDim) {
-        spares.push_back(block);
-    } else {
-        base_deleteWords(block);
-    }
-}
-
 void ZoneCache::put(Handle handle, const raw_t* matrix, cindex_t dim)
 {
     if (handle == 0) return;
     if (tags.empty()) allocateSets(dim);
     uint32_t way = wayOf(handle);
-    if (way == noWay) way = victimFor(handle);
-    uint32_t*& block = blocks[way];
-    if (block != nullptr && block[1] != dim) {
-        base_deleteWords(block);
-        block = nullptr;
+    if (dim != zoneDim) {
+        if (way != noWay) tags[way] = 0;
+        return;
     }
-    if (block == nullptr) block = blockFor(dim);
+    if (way == noWay) way = victimFor(handle);
     tags[way] = handle;
     stamps[way] = ++clock;
-    block[0] = handle;
-    block[1] = dim;
-    copyValues(block + 2, reinterpret_cast<const uint32_t*>(matrix), dim * dim);
+    copyValues(reinterpret_cast<uint32_t*>(slotOf(way)), reinterpret_cast<const uint32_t*>(matrix), dim * dim);
 }
 
 void ZoneCache::forget(Handle handle)
 {
     const uint32_t way = wayOf(handle);
-    if (way == noWay) return;
-    tags[way] = 0;
-    spare(blocks[way]);
-    blocks[way] = nullptr;
+    if (way != noWay) tags[way] = 0;
 }
 
-void ZoneCache::clear()
-{
-    for (uint32_t*& block : blocks) {
-        base_deleteWords(block);
-        block = nullptr;
-    }
-    for (uint32_t* block : spares) base_deleteWords(block);
-    spares.clear();
-    tags.assign(tags.size(), 0);
-}
+void ZoneCache::clear() { tags.assign(tags.size(), 0); }
 
 }  // namespace storage

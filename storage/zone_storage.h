@@ -50,6 +50,10 @@ public:
     virtual void convexUnion(dbm::dbm_t& zone, Handle handle) = 0;
     /// Dimension of the stored zone.
     virtual cindex_t dimension(Handle handle) const = 0;
+    /// Tells the storage that a walk visited zones stored zones in turn (the zones of one
+    /// discrete state, which the next walks visit again), so that a storage that keeps zones
+    /// unpacked can keep that many. Nothing by default.
+    virtual void noteWalk(uint32_t zones) { static_cast<void>(zones); }
 };
 
 /// The base of the zone storages: a table of doubly linked records {next, back link, count

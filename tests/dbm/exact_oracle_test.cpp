@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -389,6 +390,58 @@ TEST_P(ExactOracle, ExactUnionAgreesWithTheValuations)
         if (closeExactly(high, dim, &b, smallest32) != Outcome::closed) return;
         ASSERT_EQ(dbm_isConvexUnionExact(a.data(), b.data(), dim), unionIsConvexExactly(a, b, dim));
         ASSERT_EQ(dbm_isConvexUnionExact(b.data(), a.data(), dim), unionIsConvexExactly(b, a, dim));
+    });
+}
+
+/// The lower/upper-bound extrapolation in the exact model: a difference x_i - x_j is dropped
+/// when its value exceeds lower[i] or x_j's lower bound lies beyond upper[j]; a row whose
+/// clock's lower bound lies beyond lower[i] is dropped whole; a lower bound beyond upper[j]
+/// becomes "< -upper[j]". Then closed again.
+Outcome extrapolateExactly(Exact& e, cindex_t dim, const std::vector<int32_t>& lower,
+                           const std::vector<int32_t>& upper, Matrix* raw)
+{
+    const auto beyond = [&](cindex_t j, int64_t b) { return e[j].finite && e[j].value < -b; };
+    std::vector<bool> columnBeyond(dim);
+    for (cindex_t j = 0; j < dim; ++j) columnBeyond[j] = beyond(j, upper[j]);
+    for (cindex_t i = 1; i < dim; ++i) {
+        const bool rowBeyond = beyond(i, lower[i]);
+        for (cindex_t j = 0; j < dim; ++j) {
+            Bound& b = e[i * dim + j];
+            if (j != i && (rowBeyond || (b.finite && b.value > lower[i]) || columnBeyond[j])) b = Bound{};
+        }
+    }
+    for (cindex_t j = 1; j < dim; ++j)
+        if (columnBeyond[j]) e[j] = upper[j] >= 0 ? Bound{true, -int64_t{upper[j]}, true} : weakZero;
+    return closeExactly(e, dim, raw);
+}
+
+TEST_P(ExactOracle, LowerUpperExtrapolationAgrees)
+{
+    forEachSample(100, 6, [this](cindex_t dim, Sampler& sampler) {
+        const Matrix base = zone(dim, sampler);
+        std::vector<int32_t> lower(dim), upper(dim);
+        for (cindex_t k = 0; k < dim; ++k) {
+            const auto limitOrNone = [&] {
+                if (k == 0) return int32_t{0};
+                if (sampler.pick(0, 5) == 0) return dbm::noClockBound;
+                const int64_t b = fromRaw(sampler.bound()).value;
+                return static_cast<int32_t>(std::max<int64_t>(0, std::min(b < 0 ? -b : b, modelLimit)));
+            };
+            lower[k] = limitOrNone();
+            upper[k] = limitOrNone();
+        }
+        Exact exact = exactOf(base);
+        Matrix expected;
+        const Outcome outcome = extrapolateExactly(exact, dim, lower, upper, &expected);
+        Matrix actual = base;
+        ASSERT_EQ(name(libraryOutcome([&] {
+                      dbm_extrapolateLUBounds(actual.data(), dim, lower.data(), upper.data());
+                      return true;
+                  })),
+                  name(outcome));
+        if (outcome == Outcome::closed) {
+            ASSERT_EQ(actual, expected);
+        }
     });
 }
 

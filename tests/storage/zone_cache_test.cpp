@@ -47,8 +47,10 @@ TEST(ZoneCache, LargeZonesGetFewerSetsWithinTheBudget)
     ZoneCache large;
     small.put(4, filled(4, 1).data(), 4);
     large.put(4, filled(200, 1).data(), 200);
-    EXPECT_EQ(small.capacity(), ZoneCache::maxSets * ZoneCache::ways);
-    EXPECT_EQ(large.capacity(), ZoneCache::minSets * ZoneCache::ways);
+    const auto bytes = [](const ZoneCache& cache, size_t dim) { return cache.capacity() * (2 + dim * dim) * 4; };
+    EXPECT_LE(bytes(small, 4), ZoneCache::byteBudget);
+    EXPECT_GT(2 * bytes(small, 4), ZoneCache::byteBudget) << "twice the sets would pass the budget";
+    EXPECT_EQ(large.capacity(), ZoneCache::minSets * ZoneCache::ways) << "at least the fewest sets";
 }
 
 // Told of more zones than it has ways for, the cache widens and keeps what it held, so a walk
@@ -86,9 +88,8 @@ TEST(ZoneCache, WidensForTheZonesItIsToldOfAndKeepsItsZones)
 
     cache.holdAtLeast(0xffffffffu);
     const size_t zoneBytes = (2 + size_t{dim} * dim) * sizeof(uint32_t);
-    const size_t sizedFor = cache.capacity() / ZoneCache::slack;
-    EXPECT_LE(sizedFor * zoneBytes, ZoneCache::grownByteBudget);
-    EXPECT_GT(2 * sizedFor * zoneBytes, ZoneCache::grownByteBudget) << "one more widening would pass it";
+    EXPECT_LE(cache.capacity() * zoneBytes, ZoneCache::grownByteBudget) << "every way full";
+    EXPECT_GT(2 * cache.capacity() * zoneBytes, ZoneCache::grownByteBudget) << "one more widening would pass it";
 }
 
 TEST(ZoneCache, ReplacesTheLeastRecentlyUsedZoneOfAFullSet)
@@ -121,16 +122,16 @@ TEST(ZoneCache, ForgetClearAndOtherDimensions)
     cache.forget(12);
     EXPECT_FALSE(cache.holds(12));
     EXPECT_TRUE(cache.holds(16));
-    // A zone of another dimension takes a way as well.
+    // A zone of another dimension than the first is not cached, and drops the handle's old zone.
     cache.put(12, filled(5, 9).data(), 5);
-    cindex_t found = 0;
-    const raw_t* m = cache.find(12, found);
-    ASSERT_NE(m, nullptr);
-    EXPECT_EQ(found, 5u);
-    EXPECT_EQ(m[24], 9);
+    EXPECT_FALSE(cache.holds(12));
+    cache.put(12, filled(3, 5).data(), 3);
+    cache.put(12, filled(5, 9).data(), 5);
+    EXPECT_FALSE(cache.holds(12)) << "the zone of dimension 3 is no longer the handle's";
     // Putting a cached handle again overwrites its zone in place.
+    cindex_t found = 0;
     cache.put(16, filled(3, 6).data(), 3);
-    m = cache.find(16, found);
+    const raw_t* m = cache.find(16, found);
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m[8], 6);
     cache.clear();

@@ -195,14 +195,14 @@ TEST_P(ZoneStorageTypes, RelationMatchesTheZoneLibraryWithAndWithoutTheCache)
     }
 }
 
-// The store walks the zones of a discrete state again and again. Once a storage of minimal
-// graphs holds more zones than its cache had room for at first (fewer than 700 of this
-// dimension), the cache widens, so a second walk finds nearly every zone unpacked (one that lost
-// its way before a widening may be decoded again once). A full copy is related in place, and its
-// cache keeps its first size. The relations stay exact either way.
+// The store walks the zones of a discrete state again and again. Told of a walk over more zones
+// than its cache had room for at first (fewer than 700 of this dimension), a storage of minimal
+// graphs widens the cache, so that once the zones are decoded again (relations settled from the
+// encoded zone leave it as it is) the next walk finds nearly every zone unpacked. A full copy is
+// related in place, and its cache keeps its first size. The relations stay exact either way.
 TEST_P(ZoneStorageTypes, RepeatedWalksOverMoreZonesThanTheFirstCacheSizeFindGraphsUnpacked)
 {
-    const cindex_t dim = 64;
+    const cindex_t dim = 48;
     const int32_t zones = 700;
     std::vector<Handle> handles{save(box(dim, 0, 1))};
     const uint32_t firstCapacity = storage->zoneCache().capacity();
@@ -218,6 +218,10 @@ TEST_P(ZoneStorageTypes, RepeatedWalksOverMoreZonesThanTheFirstCacheSizeFindGrap
         }
     };
     walk();
+    EXPECT_LT(storage->zoneCache().capacity(), static_cast<uint32_t>(zones)) << "too small for the walk at first";
+    storage->noteWalk(zones);
+    dbm::dbm_t loaded;
+    for (const Handle h : handles) storage->load(loaded, h);
     const uint64_t misses = storage->zoneCache().missCount();
     walk();
     const bool graphs = GetParam() >= 2;
