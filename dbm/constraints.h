@@ -39,7 +39,10 @@ constexpr size_t matrixWords(cindex_t dim) { return size_t{dim} * dim; }
 constexpr raw_t rawMinFinite = 1 - rawMaxFinite;
 
 /// True when the exact raw value r is a finite raw bound of the library's range.
-constexpr bool rawInRange(int64_t r) { return r >= rawMinFinite && r <= rawMaxFinite; }
+constexpr bool rawInRange(int64_t r)
+{
+    return static_cast<uint64_t>(r - rawMinFinite) <= static_cast<uint64_t>(rawMaxFinite) - rawMinFinite;
+}
 
 /// Throws BoundOutOfRange ("Clock bound out of range"): a bound given to or derived by the library
 /// lies outside the raw range, so no raw bound holds it exactly.

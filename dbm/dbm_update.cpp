@@ -17,15 +17,16 @@ inline raw_t shifted(raw_t r, int64_t twiceDelta)
 
 void dbm_updateValue(raw_t* dbm, cindex_t dim, cindex_t k, int32_t value)
 {
-    const raw_t upper = rawWeak(value);
-    const raw_t lower = rawWeak(-int64_t{value});
-    dbm[k * dim] = upper;
-    dbm[k] = lower;
+    dbm[k * dim] = rawWeak(value);
+    dbm[k] = rawWeak(-int64_t{value});
+    // x_k - x_j is value - x_j: the lower bound of x_j moved by the weak bound "<= value", which
+    // keeps its strictness (a raw shift by twice the value); likewise x_j - x_k.
+    const int64_t twice = int64_t{value} * 2;
     for (cindex_t j = 1; j < dim; ++j) {
         const raw_t lowerJ = dbm[j];
         const raw_t upperJ = dbm[j * dim];
-        dbm[k * dim + j] = rawIsFinite(lowerJ) ? rawAdd(lowerJ, upper) : rawInfinity;
-        dbm[j * dim + k] = rawIsFinite(upperJ) ? rawAdd(upperJ, lower) : rawInfinity;
+        dbm[k * dim + j] = rawIsFinite(lowerJ) ? rawChecked(lowerJ + twice) : rawInfinity;
+        dbm[j * dim + k] = rawIsFinite(upperJ) ? rawChecked(upperJ - twice) : rawInfinity;
     }
 }
 
