@@ -55,11 +55,11 @@ void writeMinimalZone(std::ostream& out, dbm::dbm_t zone, cindex_t hidden)
 }
 }  // namespace
 
-std::vector<int> clientVariables(const System& system)
+IndexRuns clientVariables(const System& system)
 {
-    std::vector<int> visible = system.getStateVariables();
+    IndexRuns visible = system.getStateVariables();
     for (int index : system.getMetaVariables()) {
-        if (!system.getVariables()[static_cast<size_t>(index)]->isInternal()) visible.push_back(index);
+        if (!system.getVariables()[static_cast<size_t>(index)]->isInternal()) visible.append(index);
     }
     return visible;
 }

@@ -20,10 +20,9 @@ System::~System()
 }
 
 namespace {
-/// Room for extra more entries. Grows by an eighth instead of doubling: the tables of a model
-/// with one huge array then stay close to its size (doubling after it took twice the array).
-template <typename T>
-void makeRoom(std::vector<T>& table, size_t extra)
+/// Room for extra more entries. Grows by an eighth instead of doubling: the table of a model
+/// with one huge array then stays close to its size (doubling after it took twice the array).
+void makeRoom(std::vector<Variable*>& table, size_t extra)
 {
     const size_t needed = table.size() + extra;
     if (needed > table.capacity()) table.reserve(needed + std::max<size_t>(needed / 8, 64));
@@ -75,14 +74,9 @@ Variable* System::addStaticVariable(const std::string& name, int32_t min, int32_
 
 void System::listInitialised(uint32_t count, bool meta)
 {
-    std::vector<int>& listed = meta ? metaVariables : stateVariables;
     const int first = static_cast<int>(variables.size());
-    makeRoom(listed, count);
-    makeRoom(initialised, count);
-    for (int index = first; index < first + static_cast<int>(count); ++index) {
-        listed.push_back(index);
-        initialised.push_back(index);
-    }
+    (meta ? metaVariables : stateVariables).append(first, count);
+    initialised.append(first, count);
 }
 
 Variable* System::addStateVariable(const std::string& name, int32_t min, int32_t max, int32_t initial)

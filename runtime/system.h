@@ -17,6 +17,7 @@
 #include "runtime/counted.h"
 #include "runtime/edge_tuple.h"
 #include "runtime/expression.h"
+#include "runtime/index_runs.h"
 #include "runtime/location_table.h"
 #include "runtime/model_visitor.h"
 #include "runtime/priority_matrix.h"
@@ -195,9 +196,9 @@ public:
     /// The variable of table index index on its own: its record, or for an element of an array
     /// other than its first a view of the element, made on first request and kept.
     Variable* getVariable(size_t index) const;
-    const std::vector<int>& getStateVariables() const { return stateVariables; }
-    const std::vector<int>& getMetaVariables() const { return metaVariables; }
-    const std::vector<int>& getInitialised() const { return initialised; }
+    const IndexRuns& getStateVariables() const { return stateVariables; }
+    const IndexRuns& getMetaVariables() const { return metaVariables; }
+    const IndexRuns& getInitialised() const { return initialised; }
     /// Variable index of every clock, by clock number; its length is the zone dimension.
     const std::vector<int>& getClocks() const { return clocks; }
     cindex_t dimension() const { return static_cast<cindex_t>(clocks.size()); }
@@ -227,9 +228,9 @@ private:
     std::vector<Counted<Variable>> records;
     std::vector<Variable*> variables;
     mutable std::map<uint32_t, Counted<Variable>> elementViews;
-    std::vector<int> stateVariables;
-    std::vector<int> metaVariables;
-    std::vector<int> initialised;
+    IndexRuns stateVariables;
+    IndexRuns metaVariables;
+    IndexRuns initialised;
     std::vector<int> clocks;
     int integerCount = 0;
     int metaCount = 0;

@@ -243,7 +243,7 @@ SymbolicState* Server::readSymbolicState()
     } catch (const dbm::BoundOutOfRange&) {
     }
     if (!nonEmpty) throw ProtocolError("%s", inconsistent);
-    const std::vector<int> indices = clientVariables(system);
+    const IndexRuns indices = clientVariables(system);
     for (size_t k = 0; k < indices.size(); ++k) {
         const long long v = client.values[k];
         // A refused value would leave whatever the pooled state held before: refuse the state.

@@ -206,3 +206,33 @@ TEST(RuntimeSystem, VisitorSeesProcessesBeforeTheSystem)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(IndexRuns, KeepConsecutiveIndicesAsOneRunAndReadThemBack)
+{
+    IndexRuns list;
+    list.append(3);
+    list.append(4, 1000000);  // extends the run of 3
+    list.append(9, 0);        // nothing
+    list.append(2000000, 2);
+    list.append(7);
+    EXPECT_EQ(list.size(), 1000004u);
+    struct Row
+    {
+        size_t position;
+        int index;
+    };
+    for (const Row& row : {Row{0, 3}, Row{1, 4}, Row{1000000, 1000003}, Row{1000001, 2000000}, Row{1000002, 2000001},
+                           Row{1000003, 7}}) {
+        EXPECT_EQ(list[row.position], row.index) << row.position;
+    }
+    std::vector<int> tail;
+    for (int index : list)
+        if (index > 1000002) tail.push_back(index);
+    EXPECT_EQ(tail, (std::vector<int>{1000003, 2000000, 2000001}));
+    EXPECT_TRUE(IndexRuns().empty());
+    EXPECT_TRUE(IndexRuns() == std::vector<int>{});
+}
+
+}  // namespace
