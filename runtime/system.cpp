@@ -33,9 +33,10 @@ Variable* System::addVariable(Counted<Variable> variable)
 {
     Variable* added = variable.get();
     added->setIndex(static_cast<uint32_t>(variables.size()));
+    // Room first: when memory runs out, no table entry is left naming a record that is gone.
     makeRoom(variables, added->size());
-    variables.insert(variables.end(), added->size(), added);
     records.push_back(std::move(variable));
+    variables.insert(variables.end(), added->size(), added);
     return added;
 }
 
