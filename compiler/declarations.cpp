@@ -1,5 +1,6 @@
-// Declarations and variables: the runtime variables of declared objects, element by element,
-// and the declarations and statements of query blocks.
+// Declarations and variables: the runtime variables of declared objects (an array of scalars as
+// one record, an array of records element by element), and the declarations and statements of
+// query blocks.
 #include <limits>
 #include <numeric>
 #include <string>
