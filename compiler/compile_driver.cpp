@@ -28,6 +28,7 @@ Counted<System> Compiler::compile()
         prepare(created, Counted<Program>(new Program(created)));
         compileModel();
     });
+    std::vector<int32_t>().swap(initialValues);  // the last declaration's, one per element
     // A fault of the code generators shows here as a Bug, not as a jump into the unknown.
     program->verify();
     modelCompiled = true;

@@ -36,11 +36,14 @@ class CompileTimeRun
 public:
     CompileTimeRun(Program& program, System& system)
         : program(program), system(system), entry(program.currentAddress()),
-          variables(system.getVariables().size())
+          depthBound(program.getDepthBound()), variables(system.getVariables().size())
     {}
     ~CompileTimeRun()
     {
         program.truncate(entry);
+        // Else every evaluation raised the bound for good: the range of each of the elements of
+        // struct { int x; } s[1000000] grew the stack to millions of words.
+        program.restoreDepthBound(depthBound);
         if (!variablesKept) system.truncateVariables(variables);
     }
     CompileTimeRun(const CompileTimeRun&) = delete;
@@ -60,6 +63,7 @@ private:
     Program& program;
     System& system;
     int32_t entry;
+    int32_t depthBound;
     size_t variables;
     bool variablesKept = false;
 };
@@ -220,7 +224,8 @@ void Compiler::appendDefaultValues(Symbol* symbol, std::vector<int32_t>& words)
 
 void Compiler::prepareInitialValues(Symbol* symbol)
 {
-    initialValues.clear();
+    // Freed, not cleared: the values of int a[10000000] would stay beside the model otherwise.
+    std::vector<int32_t>().swap(initialValues);
     const expression_t& given = symbol->getExpression();
     if (given.empty() && !symbol->isReference()) {
         // The values of the default initialiser, without compiling and running it: as code it

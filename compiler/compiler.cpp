@@ -42,6 +42,12 @@ Counted<Program> Compiler::getProgram() const { return program; }
 
 Variable* Compiler::getVariable(size_t index) const { return system->getVariable(index); }
 
+int32_t Compiler::constantAt(size_t index) const
+{
+    if (!system->getVariables()[index]->isConstant()) throw Bug("Problem in getDeclaredRange(). Please report this.");
+    return system->valueOf(index, nullptr);
+}
+
 void Compiler::setScope(Symbol* scope)
 {
     currentScope = scope;

@@ -109,6 +109,9 @@ public:
     /// The runtime variable at that absolute index of the system's variable table (not
     /// checked: indices come from the compiler's own layout).
     Variable* getVariable(size_t index) const;
+    /// The value of the constant at that index (Bug when it is no constant), without making a
+    /// view of an array element: a constant array of a million elements has a million.
+    int32_t constantAt(size_t index) const;
     /// Names resolve from scope outwards, in code generation and range analysis alike.
     void setScope(Symbol* scope);
     /// The current scope; null before compiling.
@@ -426,14 +429,23 @@ private:
 
     /// Whether symbol makes one variable of its own name: an integer, scalar, boolean or channel.
     static bool isScalar(const Symbol* symbol);
-    /// compileVariable of a scalar symbol under name (shared by the elements of an array).
+    /// compileVariable of a scalar symbol under name.
     void compileScalar(const Counted<VariableName>& name, Symbol* symbol, bool isStatic);
-    void compileInteger(const Counted<VariableName>& name, const VELK::type_t& type, bool isStatic);
+    /// The count variables of a scalar symbol, or of the count elements of an array of them
+    /// (bits: as a bit array), as one record named names; consumes one initial value each
+    /// except for channels. The record when its variables go to the scalarset information
+    /// (state and meta variables), else null.
+    Variable* compileScalars(const Counted<VariableName>& names, Symbol* symbol, uint32_t count, bool isStatic,
+                             bool bits);
+    /// Adds count channels of type to the channel table and the constants of their identifiers.
+    void addChannels(const Counted<VariableName>& names, const VELK::type_t& type, uint32_t count);
     void compileArray(const std::string& name, Symbol* array, bool isStatic);
-    /// A constant, static (isStatic), meta or state variable of the value, by the type's
-    /// prefixes; state and meta variables are reported to the scalarset information.
-    void addScalarVariable(const Counted<VariableName>& name, const VELK::type_t& type, int32_t lower, int32_t upper,
-                           int32_t value, bool isStatic);
+    /// Constants, static (isStatic), meta or state variables of the values, by the type's
+    /// prefixes, in one record; the record of state and meta variables, else null.
+    Variable* addScalarVariables(const Counted<VariableName>& names, const VELK::type_t& type, int32_t lower,
+                                 int32_t upper, std::vector<int32_t> values, bool isStatic, bool bits);
+    /// Reports a state or meta variable of type to the scalarset information.
+    void reportToScalarsets(const VELK::type_t& type, Variable* variable);
 
     // Member order is release order backwards: the initial values go first, then the analyser,
     // the program, the system and the scope tree, and the scalarset information last.

@@ -1,6 +1,8 @@
-// Declarations and variables: the runtime variables of declared objects, element by element,
-// and the declarations and statements of query blocks.
+// Declarations and variables: the runtime variables of declared objects (an array of scalars as
+// one record, an array of records element by element), and the declarations and statements of
+// query blocks.
 #include <limits>
+#include <numeric>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -60,48 +62,92 @@ bool Compiler::isScalar(const Symbol* symbol)
 
 void Compiler::compileScalar(const Counted<VariableName>& name, Symbol* symbol, bool isStatic)
 {
+    if (Variable* variable = compileScalars(name, symbol, 1, isStatic, false))
+        reportToScalarsets(symbol->getType(), variable);
+}
+
+Variable* Compiler::compileScalars(const Counted<VariableName>& names, Symbol* symbol, uint32_t count,
+                                   bool isStatic, bool bits)
+{
     const type_t& type = symbol->getType();
     const size_t first = system->getVariables().size();
-    symbol->setAbsoluteOffset(static_cast<uint32_t>(first));
+    Variable* reported = nullptr;
     if (type.isKind(TypeKind::CHANNEL)) {
-        system->addConstant(ChannelTable::add(type.isKind(TypeKind::URGENT), type.isKind(TypeKind::BROADCAST),
-                                              name->of(static_cast<uint32_t>(first))));
-    } else if (type.isKind(TypeKind::BOOL)) {
-        addScalarVariable(name, type, 0, 1, nextInitialValue() != 0 ? 1 : 0, isStatic);
+        addChannels(names, type, count);
     } else {
-        compileInteger(name, type, isStatic);
+        int32_t lower = 0;
+        int32_t upper = 1;
+        const bool ranged = !type.isKind(TypeKind::BOOL) && hasRange(type);
+        if (ranged) {
+            std::tie(lower, upper) = evaluateRange(type);
+            const source_range_t at = declaredAt(type);
+            if (lower > upper)
+                throw CompileError("Upper bound must be larger than lower bound", at.start, at.end);
+        } else if (!type.isKind(TypeKind::BOOL)) {
+            lower = std::numeric_limits<int32_t>::min();
+            upper = std::numeric_limits<int32_t>::max();
+        }
+        std::vector<int32_t> values(count);
+        for (int32_t& value : values) {
+            value = nextInitialValue();
+            if (type.isKind(TypeKind::BOOL)) value = value != 0 ? 1 : 0;
+            if (ranged && (value < lower || value > upper)) {
+                const source_range_t at = declaredAt(type);
+                throw CompileError("Initial value out of range", at.start, at.end);
+            }
+        }
+        reported = addScalarVariables(names, type, lower, upper, std::move(values), isStatic, bits);
     }
-    symbol->setSize(1);
+    if (!bits) {
+        // Every element of an array is compiled through the one element symbol: it keeps the
+        // last (the symbol of a bit array's element keeps the offset of its layout).
+        symbol->setAbsoluteOffset(static_cast<uint32_t>(first + count - 1));
+        symbol->setSize(1);
+    }
+    return reported;
 }
 
-void Compiler::compileInteger(const Counted<VariableName>& name, const type_t& type, bool isStatic)
+void Compiler::addChannels(const Counted<VariableName>& names, const type_t& type, uint32_t count)
 {
-    const int32_t value = nextInitialValue();
-    int32_t lower = std::numeric_limits<int32_t>::min();
-    int32_t upper = std::numeric_limits<int32_t>::max();
-    if (hasRange(type)) {
-        std::tie(lower, upper) = evaluateRange(type);
-        const source_range_t at = declaredAt(type);
-        if (lower > upper)
-            throw CompileError("Upper bound must be larger than lower bound", at.start, at.end);
-        if (value < lower || value > upper)
-            throw CompileError("Initial value out of range", at.start, at.end);
-    }
-    addScalarVariable(name, type, lower, upper, value, isStatic);
+    const bool urgent = type.isKind(TypeKind::URGENT);
+    const bool broadcast = type.isKind(TypeKind::BROADCAST);
+    const int first = names->isIndexed() ? ChannelTable::addArray(urgent, broadcast, names->getText(),
+                                                                  names->getFirst(), static_cast<int>(count))
+                                         : ChannelTable::add(urgent, broadcast, names->getText());
+    std::vector<int32_t> identifiers(count);
+    std::iota(identifiers.begin(), identifiers.end(), first);
+    system->addConstants(std::move(identifiers));
 }
 
-void Compiler::addScalarVariable(const Counted<VariableName>& name, const type_t& type, int32_t lower,
-                                 int32_t upper, int32_t value, bool isStatic)
+Variable* Compiler::addScalarVariables(const Counted<VariableName>& names, const type_t& type, int32_t lower,
+                                       int32_t upper, std::vector<int32_t> values, bool isStatic, bool bits)
 {
     if (type.isConstant()) {
-        system->addConstant(value);
-    } else if (isStatic) {
-        const auto index = static_cast<uint32_t>(system->getVariables().size());
-        system->addStaticVariable(name->of(index), lower, upper)->setValue(nullptr, value);
-    } else if (type.isKind(TypeKind::META)) {
-        scalarsetInfo.addMetaVariable(type, system->addMetaVariable(name, lower, upper, value));
+        system->addConstants(std::move(values));
+        return nullptr;
+    }
+    if (isStatic) {
+        Variable* statics = system->addStaticVariables(names, lower, upper, static_cast<uint32_t>(values.size()));
+        for (size_t k = 0; k < values.size(); ++k)
+            statics->setValueAt(nullptr, statics->getIndex() + static_cast<uint32_t>(k), values[k]);
+        return nullptr;
+    }
+    const bool meta = type.isKind(TypeKind::META);
+    if (bits) {
+        const std::vector<bool> initial(values.begin(), values.end());
+        return meta ? system->addMetaBitArray(names->getText(), initial)
+                    : system->addStateBitArray(names->getText(), initial);
+    }
+    return meta ? system->addMetaVariables(names, lower, upper, std::move(values))
+                : system->addStateVariables(names, lower, upper, std::move(values));
+}
+
+void Compiler::reportToScalarsets(const type_t& type, Variable* variable)
+{
+    if (type.isKind(TypeKind::META)) {
+        scalarsetInfo.addMetaVariable(type, variable);
     } else {
-        scalarsetInfo.addVariable(type, system->addStateVariable(name, lower, upper, value));
+        scalarsetInfo.addVariable(type, variable);
     }
 }
 
@@ -111,37 +157,26 @@ void Compiler::compileArray(const std::string& name, Symbol* array, bool isStati
     const type_t element = type.subType();
     const int64_t lower = array->getLowerBound();
     const int64_t upper = array->getUpperBound();
+    Symbol* inner = innerOf(array);
     scalarsetInfo.enterArray(type.getArraySize());
-    if (element.isKind(TypeKind::BOOL) && !type.isConstant() && !element.isConstant() && !isStatic) {
-        // Booleans of the state are packed into bits, one bit per element.
-        std::vector<bool> bits;
-        for (int64_t i = lower; i <= upper; ++i) bits.push_back(nextInitialValue() != 0);
-        const bool meta = element.isKind(TypeKind::META);
-        const std::vector<Variable*> elements =
-            meta ? system->addMetaBitArray(name, bits) : system->addStateBitArray(name, bits);
-        for (int64_t i = lower; i <= upper; ++i) {
-            scalarsetInfo.pushIndex(static_cast<int32_t>(i));
-            Variable* variable = elements[static_cast<size_t>(i - lower)];
-            if (meta) {
-                scalarsetInfo.addMetaVariable(element, variable);
-            } else {
-                scalarsetInfo.addVariable(element, variable);
+    if (isScalar(inner)) {
+        // One record for all elements: an element costs its table entry, not an object.
+        // Booleans of the state are packed into bits, one bit per element, named from 0.
+        const bool bits = element.isKind(TypeKind::BOOL) && !type.isConstant() && !element.isConstant() && !isStatic;
+        const Counted<VariableName> names = system->elementNames(name, bits ? 0 : static_cast<int32_t>(lower));
+        const uint32_t count = lower <= upper ? static_cast<uint32_t>(upper - lower + 1) : 0;
+        Variable* elements = count > 0 ? compileScalars(names, inner, count, isStatic, bits) : nullptr;
+        if (elements != nullptr && scalarsetInfo.records(inner->getType())) {
+            for (uint32_t k = 0; k < count; ++k) {
+                scalarsetInfo.pushIndex(static_cast<int32_t>(lower + k));
+                reportToScalarsets(inner->getType(), system->getVariable(elements->getIndex() + k));
+                scalarsetInfo.popIndex();
             }
-            scalarsetInfo.popIndex();
-        }
-    } else if (isScalar(innerOf(array))) {
-        // One variable per element, all sharing one name record: an element of a large array
-        // costs no name of its own.
-        const Counted<VariableName> names = system->elementNames(name, static_cast<int32_t>(lower));
-        for (int64_t i = lower; i <= upper; ++i) {
-            scalarsetInfo.pushIndex(static_cast<int32_t>(i));
-            compileScalar(names, innerOf(array), isStatic);
-            scalarsetInfo.popIndex();
         }
     } else {
         for (int64_t i = lower; i <= upper; ++i) {
             scalarsetInfo.pushIndex(static_cast<int32_t>(i));
-            compileVariable(elementName(name, static_cast<int32_t>(i)), innerOf(array), isStatic);
+            compileVariable(elementName(name, static_cast<int32_t>(i)), inner, isStatic);
             scalarsetInfo.popIndex();
         }
     }

@@ -398,9 +398,7 @@ range_t ExpressionAnalyser::getDeclaredRange(const expression_t& expression) con
         collectPossibleIndex(expression, pairs);
         range_t span;
         for (const Pair& pair : pairs) {
-            Variable* variable = compiler->getVariable(pair.second);
-            if (!variable->isConstant()) throw Bug("Problem in getDeclaredRange(). Please report this.");
-            span = span.join(range_t(variable->getValue(nullptr)));
+            span = span.join(range_t(compiler->constantAt(pair.second)));
         }
         return span;
     }

@@ -39,6 +39,17 @@ const char* stepBudgetSpentInALoop()
     return message.c_str();
 }
 
+/// The variable of one table index: the record that holds it, asked with the index.
+struct TableEntry
+{
+    Variable& record;
+    uint32_t at;
+
+    int32_t getValue(PublicState* state) const { return record.valueAt(state, at); }
+    bool setValue(PublicState* state, int32_t value) const { return record.setValueAt(state, at, value); }
+    bool addValue(PublicState* state, int32_t delta) const { return record.addValueAt(state, at, delta); }
+};
+
 using namespace arithmetic;
 }  // namespace
 
@@ -73,12 +84,12 @@ QUORVA_ONE_BODY int32_t Program::run(PublicState* state, int32_t entry)
     char* const handlerBase = static_cast<char*>(&&handlePush);
     const int32_t* const base = code.data();
     int32_t* const slots = stack.get();
-    const Counted<Variable>* const table = system->getVariables().data();
+    Variable* const* const table = system->getVariables().data();
     const uint32_t tableSize = static_cast<uint32_t>(system->getVariables().size());
     // Compiled code only forms valid indices; a wrong one is a fault of the compiler.
-    auto variable = [table, tableSize](int32_t index) -> Variable& {
+    auto variable = [table, tableSize](int32_t index) -> TableEntry {
         if (word(index) >= tableSize) throw Bug("Variable index out of range");
-        return *table[index];
+        return TableEntry{*table[index], word(index)};
     };
 
     int32_t acc = 0;  // the top of the stack

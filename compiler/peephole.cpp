@@ -218,7 +218,7 @@ private:
         if (static_cast<size_t>(x) >= variables.size() || !variables[static_cast<size_t>(x)]->isConstant())
             return Outcome::noMatch;
         NoState noState;
-        const int32_t value = variables[static_cast<size_t>(x)]->getValue(&noState);
+        const int32_t value = variables[static_cast<size_t>(x)]->valueAt(&noState, static_cast<uint32_t>(x));
         const auto at = range(1);
         cutBackTo(w(1));
         emit(at, Opcode::Push, value);

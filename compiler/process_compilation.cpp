@@ -262,7 +262,7 @@ expression_t Compiler::extractClockGuard(const expression_t& guard)
 void Compiler::collectChannelValues(const ExpressionAnalyser::PairSet& pairs, std::set<int>& values) const
 {
     for (const ExpressionAnalyser::Pair& pair : pairs)
-        values.insert(getVariable(pair.second)->getValue(nullptr));
+        values.insert(system->valueOf(static_cast<size_t>(pair.second), nullptr));
 }
 
 void Compiler::compileLocation(Symbol* s)

@@ -2,6 +2,7 @@
 #ifndef QUORVA_COMPILER_PROGRAM_H
 #define QUORVA_COMPILER_PROGRAM_H
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <iosfwd>
@@ -113,6 +114,9 @@ public:
     void patchOpcode(int32_t index, Opcode opcode);
     /// Cuts code and positions back to index words and drops the window entries at or after it.
     void truncate(int32_t index);
+    /// Sets the depth bound back to bound, the one before the code that truncate cut away was
+    /// emitted (the stack keeps its size).
+    void restoreDepthBound(int32_t bound) { depthBound = std::min(depthBound, bound); }
     /// One optimiser pass over the window; rewrites cascade.
     void optimise();
     /// The expression for the code at entry, which ends with halt: the shared Constant for

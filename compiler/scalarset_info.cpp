@@ -1,6 +1,7 @@
 // Recording the scalarsets of a model, and what each of their elements owns, while it is compiled.
 #include "compiler/scalarset_info.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -145,4 +146,11 @@ void ScalarsetInfo::addMetaVariable(const VELK::type_t& type, Variable* variable
 {
     if (type.isKind(VELK::TypeKind::SCALAR)) getScalarset(type)->metadata.push_back(variable);
     forOpenElements([variable](ScalarsetElementInfo& element) { element.metaVariables.push_back(variable); });
+}
+
+bool ScalarsetInfo::records(const VELK::type_t& type) const
+{
+    return type.isKind(VELK::TypeKind::SCALAR) ||
+           std::any_of(scalarsetStack.begin(), scalarsetStack.end(),
+                       [](const ScalarsetRecord* scalarset) { return scalarset != nullptr; });
 }

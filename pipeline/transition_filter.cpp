@@ -59,7 +59,7 @@ void TransitionFilter::init()
     channelCount = static_cast<uint32_t>(ChannelTable::size());
     broadcastChannel.assign(channelCount, 0);
     for (uint32_t c = 1; c <= channelCount; ++c)
-        broadcastChannel[c - 1] = ChannelTable::ofSync(static_cast<int>(c)).broadcast;
+        broadcastChannel[c - 1] = ChannelTable::isBroadcast(static_cast<int>(c));
     layOutEdges();
     layOutChannelLists();
     buffer.assign(std::max<size_t>(size_t{processCount} + 1, 3), nullptr);

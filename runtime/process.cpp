@@ -52,10 +52,11 @@ void Process::classifyUrgentEdge(const Counted<Edge>& edge)
     bool anyUrgent = false;
     bool anyBroadcast = false;
     for (int c : values) {
-        const Channel& channel = ChannelTable::ofSync(c);
-        anyUrgent |= channel.urgent;
-        anyBroadcast |= channel.broadcast;
-        if (channel.urgent && !channel.broadcast) edge->getSource()->getUrgentChannels().set(c);
+        const bool urgent = ChannelTable::isUrgent(c);
+        const bool broadcast = ChannelTable::isBroadcast(c);
+        anyUrgent |= urgent;
+        anyBroadcast |= broadcast;
+        if (urgent && !broadcast) edge->getSource()->getUrgentChannels().set(c);
     }
     if (!anyUrgent) return;
     if (!anyBroadcast)

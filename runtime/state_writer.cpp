@@ -55,11 +55,11 @@ void writeMinimalZone(std::ostream& out, dbm::dbm_t zone, cindex_t hidden)
 }
 }  // namespace
 
-std::vector<int> clientVariables(const System& system)
+IndexRuns clientVariables(const System& system)
 {
-    std::vector<int> visible = system.getStateVariables();
+    IndexRuns visible = system.getStateVariables();
     for (int index : system.getMetaVariables()) {
-        if (system.getVariable(index)->getName().compare(0, 1, "#") != 0) visible.push_back(index);
+        if (!system.getVariables()[static_cast<size_t>(index)]->isInternal()) visible.append(index);
     }
     return visible;
 }
@@ -86,7 +86,7 @@ void writeSymbolicStateData(const SymbolicState& state, std::ostream& out, bool 
     }
     out << ".\n";
 
-    for (int index : clientVariables(system)) out << system.getVariable(index)->getValue(readable) << ' ';
+    for (int index : clientVariables(system)) out << system.valueOf(static_cast<size_t>(index), readable) << ' ';
     out << "\n.\n";
 }
 

@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "runtime/edge_tuple.h"
+#include "runtime/index_runs.h"
 
 class SymbolicState;
 class System;
 
 /// The variables a client sees, in the order the protocol lists them: every state variable, then
 /// the meta variables whose names do not start with "#" (those are internal).
-std::vector<int> clientVariables(const System& system);
+IndexRuns clientVariables(const System& system);
 
 /// Writes the local location numbers, the first zone of the federation (every finite entry,
 /// or with minimalGraph only those of its minimal constraint graph; bounds with the lowest

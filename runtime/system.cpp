@@ -1,6 +1,7 @@
 // The runtime system: builder operations, lookup, printing and channel priorities.
 #include "runtime/system.h"
 
+#include <algorithm>
 #include <ostream>
 #include <typeinfo>
 
@@ -18,11 +19,34 @@ System::~System()
     pool.clear();
 }
 
+namespace {
+/// Room for extra more entries. Grows by an eighth instead of doubling: the table of a model
+/// with one huge array then stays close to its size (doubling after it took twice the array).
+void makeRoom(std::vector<Variable*>& table, size_t extra)
+{
+    const size_t needed = table.size() + extra;
+    if (needed > table.capacity()) table.reserve(needed + std::max<size_t>(needed / 8, 64));
+}
+}  // namespace
+
 Variable* System::addVariable(Counted<Variable> variable)
 {
-    variable->setIndex(static_cast<uint32_t>(variables.size()));
-    variables.push_back(std::move(variable));
-    return variables.back().get();
+    Variable* added = variable.get();
+    added->setIndex(static_cast<uint32_t>(variables.size()));
+    // Room first: when memory runs out, no table entry is left naming a record that is gone.
+    makeRoom(variables, added->size());
+    records.push_back(std::move(variable));
+    variables.insert(variables.end(), added->size(), added);
+    return added;
+}
+
+Variable* System::getVariable(size_t index) const
+{
+    Variable* record = variables[index];
+    if (record->getIndex() == index) return record;
+    Counted<Variable>& view = elementViews[static_cast<uint32_t>(index)];
+    if (!view) view = record->elementAt(static_cast<uint32_t>(index));
+    return view.get();
 }
 
 Variable* System::addConstant(int32_t value)
@@ -49,30 +73,21 @@ Variable* System::addStaticVariable(const std::string& name, int32_t min, int32_
     return addVariable(Counted<Variable>(new StaticVariable(name, min, max)));
 }
 
-Variable* System::addStateVariable(const std::string& name, int32_t min, int32_t max, int32_t initial)
+void System::listInitialised(uint32_t count, bool meta)
 {
-    return addStateVariable(Counted<VariableName>(new VariableName(name)), min, max, initial);
+    const int first = static_cast<int>(variables.size());
+    (meta ? metaVariables : stateVariables).append(first, count);
+    initialised.append(first, count);
 }
 
-Variable* System::addStateVariable(Counted<VariableName> name, int32_t min, int32_t max, int32_t initial)
+Variable* System::addStateVariable(const std::string& name, int32_t min, int32_t max, int32_t initial)
 {
-    const int index = static_cast<int>(variables.size());
-    stateVariables.push_back(index);
-    initialised.push_back(index);
-    return addVariable(Counted<Variable>(new StateVariable(std::move(name), min, max, initial, integerCount++)));
+    return addStateVariables(Counted<VariableName>(new VariableName(name)), min, max, {initial});
 }
 
 Variable* System::addMetaVariable(const std::string& name, int32_t min, int32_t max, int32_t initial)
 {
-    return addMetaVariable(Counted<VariableName>(new VariableName(name)), min, max, initial);
-}
-
-Variable* System::addMetaVariable(Counted<VariableName> name, int32_t min, int32_t max, int32_t initial)
-{
-    const int index = static_cast<int>(variables.size());
-    metaVariables.push_back(index);
-    initialised.push_back(index);
-    return addVariable(Counted<Variable>(new MetaVariable(std::move(name), min, max, initial, metaCount++)));
+    return addMetaVariables(Counted<VariableName>(new VariableName(name)), min, max, {initial});
 }
 
 Counted<VariableName> System::elementNames(const std::string& array, int32_t first) const
@@ -80,38 +95,59 @@ Counted<VariableName> System::elementNames(const std::string& array, int32_t fir
     return Counted<VariableName>(new VariableName(array, static_cast<uint32_t>(variables.size()), first));
 }
 
-std::vector<Variable*> System::addStateBitArray(const std::string& name, const std::vector<bool>& initial)
+Variable* System::addStateVariables(Counted<VariableName> names, int32_t min, int32_t max,
+                                    std::vector<int32_t> initial)
+{
+    const auto count = static_cast<uint32_t>(initial.size());
+    Counted<Variable> record(new StateVariable(std::move(names), min, max, std::move(initial), integerCount));
+    listInitialised(count, false);
+    integerCount += static_cast<int>(count);
+    return addVariable(std::move(record));
+}
+
+Variable* System::addMetaVariables(Counted<VariableName> names, int32_t min, int32_t max,
+                                   std::vector<int32_t> initial)
+{
+    const auto count = static_cast<uint32_t>(initial.size());
+    Counted<Variable> record(new MetaVariable(std::move(names), min, max, std::move(initial), metaCount));
+    listInitialised(count, true);
+    metaCount += static_cast<int>(count);
+    return addVariable(std::move(record));
+}
+
+Variable* System::addStaticVariables(Counted<VariableName> names, int32_t min, int32_t max, uint32_t count)
+{
+    return addVariable(Counted<Variable>(new StaticVariable(std::move(names), min, max, count)));
+}
+
+Variable* System::addConstants(std::vector<int32_t> values)
+{
+    return addVariable(Counted<Variable>(new ConstantVariable(std::move(values))));
+}
+
+Variable* System::addStateBitArray(const std::string& name, const std::vector<bool>& initial)
 {
     return addBitArray(name, initial, false);
 }
 
-std::vector<Variable*> System::addMetaBitArray(const std::string& name, const std::vector<bool>& initial)
+Variable* System::addMetaBitArray(const std::string& name, const std::vector<bool>& initial)
 {
     return addBitArray(name, initial, true);
 }
 
-std::vector<Variable*> System::addBitArray(const std::string& name, const std::vector<bool>& initial,
-                                           bool meta)
+Variable* System::addBitArray(const std::string& name, const std::vector<bool>& initial, bool meta)
 {
-    std::vector<Variable*> result;
-    result.reserve(initial.size());
+    if (initial.empty()) return nullptr;
+    const auto count = static_cast<uint32_t>(initial.size());
+    const std::vector<int32_t> values(initial.begin(), initial.end());
+    const Counted<VariableName> names = elementNames(name, 0);
     int& words = meta ? metaCount : integerCount;
-    std::vector<int>& listed = meta ? metaVariables : stateVariables;
-    int word = -1;
-    const Counted<VariableName> element = elementNames(name, 0);
-    for (size_t j = 0; j < initial.size(); ++j) {
-        const int bit = static_cast<int>(j % 32);
-        if (bit == 0) word = words++;
-        const int index = static_cast<int>(variables.size());
-        listed.push_back(index);
-        initialised.push_back(index);
-        const int32_t value = initial[j] ? 1 : 0;
-        Counted<Variable> variable = meta
-                                         ? Counted<Variable>(new MetaBitVariable(element, bit, value, word))
-                                         : Counted<Variable>(new StateBitVariable(element, bit, value, word));
-        result.push_back(addVariable(std::move(variable)));
-    }
-    return result;
+    const int word = words;
+    words += static_cast<int>((count + 31) / 32);
+    Counted<Variable> array = meta ? Counted<Variable>(new MetaBitVariable(names, values, word))
+                                   : Counted<Variable>(new StateBitVariable(names, values, word));
+    listInitialised(count, meta);
+    return addVariable(std::move(array));
 }
 
 Variable* System::addLocationVariable(int process, const Location* location)
@@ -156,7 +192,10 @@ void System::reserveLocations(size_t n) { locationTable.reserve(n); }
 
 void System::truncateVariables(size_t n)
 {
-    if (n < variables.size()) variables.resize(n);
+    if (n >= variables.size()) return;
+    variables.resize(n);
+    while (!records.empty() && records.back()->getIndex() >= n) records.pop_back();
+    elementViews.erase(elementViews.lower_bound(static_cast<uint32_t>(n)), elementViews.end());
 }
 
 void System::finalizeProcesses()
@@ -206,8 +245,9 @@ bool System::computePriorities(std::string& message)
 
 Variable* System::findVariable(const std::string& name) const
 {
-    for (const Counted<Variable>& variable : variables)
-        if (variable->hasName(name)) return variable.get();
+    uint32_t index = 0;
+    for (const Counted<Variable>& record : records)
+        if (record->find(name, index)) return getVariable(index);
     return nullptr;
 }
 
@@ -216,7 +256,7 @@ std::set<int> System::collectClocks(const std::set<int>& variableIndices) const
     std::set<int> result;
     for (int index : variableIndices) {
         if (index < 0 || static_cast<size_t>(index) >= variables.size()) continue;
-        Variable* variable = variables[index].get();
+        Variable* variable = variables[index];
         if (typeid(*variable) == typeid(ClockVariable)) result.insert(variable->getValue(nullptr));
     }
     return result;
@@ -224,8 +264,8 @@ std::set<int> System::collectClocks(const std::set<int>& variableIndices) const
 
 void System::printVariables(std::ostream& out) const
 {
-    for (const Counted<Variable>& variable : variables) {
-        variable->printLayout(out);
+    for (size_t index = 0; index < variables.size(); ++index) {
+        variables[index]->printLayoutAt(out, static_cast<uint32_t>(index));
         out << '\n';
     }
 }
@@ -244,8 +284,5 @@ void System::printLocations(std::ostream& out, PublicState* state) const
 
 void System::printValues(std::ostream& out, PublicState* state) const
 {
-    for (int index : initialised) {
-        Variable* variable = variables[index].get();
-        out << variable->getName() << '=' << variable->getValue(state) << ' ';
-    }
+    for (int index : initialised) out << nameOf(index) << '=' << valueOf(index, state) << ' ';
 }

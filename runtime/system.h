@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <iosfwd>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "runtime/counted.h"
 #include "runtime/edge_tuple.h"
 #include "runtime/expression.h"
+#include "runtime/index_runs.h"
 #include "runtime/location_table.h"
 #include "runtime/model_visitor.h"
 #include "runtime/priority_matrix.h"
@@ -49,7 +51,8 @@ public:
 
     // ---- Builder operations: every adder returns the new variable, held by the system.
 
-    /// Gives variable the next index (also added to its own read set) and appends it.
+    /// Gives variable the next index (also added to its own read set) and appends it: a record
+    /// of an array takes one index per element.
     Variable* addVariable(Counted<Variable> variable);
     /// A ConstantVariable with value and the empty name.
     Variable* addConstant(int32_t value);
@@ -64,16 +67,25 @@ public:
     Variable* addStateVariable(const std::string& name, int32_t min, int32_t max, int32_t initial);
     /// A MetaVariable in the next word of the meta vector, initialised by initial states.
     Variable* addMetaVariable(const std::string& name, int32_t min, int32_t max, int32_t initial);
-    /// The same two with a name shared by the elements of an array (see elementNames).
-    Variable* addStateVariable(Counted<VariableName> name, int32_t min, int32_t max, int32_t initial);
-    Variable* addMetaVariable(Counted<VariableName> name, int32_t min, int32_t max, int32_t initial);
     /// The names array[first], array[first + 1], ... of the variables added next, one each.
     Counted<VariableName> elementNames(const std::string& array, int32_t first) const;
-    /// One StateBitVariable per element, named "name[j]", 32 to a word of the integer vector in
-    /// words of their own; nothing for an empty vector.
-    std::vector<Variable*> addStateBitArray(const std::string& name, const std::vector<bool>& initial);
-    /// The same in the meta vector with MetaBitVariables.
-    std::vector<Variable*> addMetaBitArray(const std::string& name, const std::vector<bool>& initial);
+    /// initial.size() (at least 1) variables as one record named names: state variables in
+    /// consecutive words of the integer vector, one initial value each, as addStateVariable
+    /// makes one. The record; its own index is the first variable's.
+    Variable* addStateVariables(Counted<VariableName> names, int32_t min, int32_t max,
+                                std::vector<int32_t> initial);
+    /// The same as meta variables in consecutive words of the meta vector.
+    Variable* addMetaVariables(Counted<VariableName> names, int32_t min, int32_t max,
+                               std::vector<int32_t> initial);
+    /// count static variables of range [min, max] starting at min.
+    Variable* addStaticVariables(Counted<VariableName> names, int32_t min, int32_t max, uint32_t count);
+    /// Constants of the values with the empty name.
+    Variable* addConstants(std::vector<int32_t> values);
+    /// One StateBitVariable record for the elements, named "name[j]", 32 to a word of the
+    /// integer vector in words of their own; null, and nothing added, for an empty vector.
+    Variable* addStateBitArray(const std::string& name, const std::vector<bool>& initial);
+    /// The same in the meta vector with a MetaBitVariable record.
+    Variable* addMetaBitArray(const std::string& name, const std::vector<bool>& initial);
     /// A LocationVariable of process named after location.
     Variable* addLocationVariable(int process, const Location* location);
     /// The meta variable "#dist" (0 to 2147483647) unless it exists.
@@ -89,7 +101,8 @@ public:
     /// Room for n locations; RuntimeError "Cannot handle systems with more than 65535
     /// locations" when n exceeds 65535.
     void reserveLocations(size_t n);
-    /// Releases the variables from index n (at most the table size) on; the index lists stay.
+    /// Releases the variables from index n (at most the table size, never inside an array) on;
+    /// the index lists stay.
     void truncateVariables(size_t n);
     /// Prepares every process in order (edge indexes, urgent data, loop entries, bounds).
     void finalizeProcesses();
@@ -117,6 +130,18 @@ public:
 
     /// The first variable, in index order, named name; null when none.
     Variable* findVariable(const std::string& name) const;
+    /// The value, on state, of the variable of table index index, and its name: as those of
+    /// getVariable(index), without making an element view.
+    int32_t valueOf(size_t index, PublicState* state) const
+    {
+        return variables[index]->valueAt(state, static_cast<uint32_t>(index));
+    }
+    std::string nameOf(size_t index) const { return variables[index]->nameAt(static_cast<uint32_t>(index)); }
+    /// Sets it as getVariable(index)->setValue does.
+    bool setValueOf(size_t index, PublicState* state, int32_t value) const
+    {
+        return variables[index]->setValueAt(state, static_cast<uint32_t>(index), value);
+    }
     /// The clock numbers of the ClockVariables among the given variable indices.
     std::set<int> collectClocks(const std::set<int>& variableIndices) const;
     /// Every variable's layout line, in index order.
@@ -165,11 +190,15 @@ public:
 
     const std::vector<Counted<Process>>& getProcesses() const { return processes; }
     int processCount() const { return static_cast<int>(processes.size()); }
-    const std::vector<Counted<Variable>>& getVariables() const { return variables; }
-    Variable* getVariable(size_t index) const { return variables[index].get(); }
-    const std::vector<int>& getStateVariables() const { return stateVariables; }
-    const std::vector<int>& getMetaVariables() const { return metaVariables; }
-    const std::vector<int>& getInitialised() const { return initialised; }
+    /// The variable table: by index, the record holding the variable (an array's record at
+    /// every index of its elements).
+    const std::vector<Variable*>& getVariables() const { return variables; }
+    /// The variable of table index index on its own: its record, or for an element of an array
+    /// other than its first a view of the element, made on first request and kept.
+    Variable* getVariable(size_t index) const;
+    const IndexRuns& getStateVariables() const { return stateVariables; }
+    const IndexRuns& getMetaVariables() const { return metaVariables; }
+    const IndexRuns& getInitialised() const { return initialised; }
     /// Variable index of every clock, by clock number; its length is the zone dimension.
     const std::vector<int>& getClocks() const { return clocks; }
     cindex_t dimension() const { return static_cast<cindex_t>(clocks.size()); }
@@ -189,13 +218,19 @@ public:
     const LocationTable& getLocationTable() const { return locationTable; }
 
 private:
-    std::vector<Variable*> addBitArray(const std::string& name, const std::vector<bool>& initial, bool meta);
+    Variable* addBitArray(const std::string& name, const std::vector<bool>& initial, bool meta);
+    /// Lists the count variables from the next index on among the state (or meta) variables and
+    /// the initialised ones.
+    void listInitialised(uint32_t count, bool meta);
 
     std::vector<Counted<Process>> processes;
-    std::vector<Counted<Variable>> variables;
-    std::vector<int> stateVariables;
-    std::vector<int> metaVariables;
-    std::vector<int> initialised;
+    /// Every record, in index order.
+    std::vector<Counted<Variable>> records;
+    std::vector<Variable*> variables;
+    mutable std::map<uint32_t, Counted<Variable>> elementViews;
+    IndexRuns stateVariables;
+    IndexRuns metaVariables;
+    IndexRuns initialised;
     std::vector<int> clocks;
     int integerCount = 0;
     int metaCount = 0;

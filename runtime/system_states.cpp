@@ -22,9 +22,10 @@ constexpr size_t inlineVectorWords = 64;
 // the slot keeps what it held.
 void setInitialValues(const System& system, PublicState* state)
 {
+    const std::vector<Variable*>& table = system.getVariables();
     for (int index : system.getInitialised()) {
-        Variable* variable = system.getVariable(index);
-        variable->setValue(state, variable->getInitialValue());
+        const auto at = static_cast<uint32_t>(index);
+        table[at]->setValueAt(state, at, table[at]->initialValueAt(at));
     }
 }
 
@@ -102,7 +103,7 @@ bool System::getStoppedClocks(PublicState* state, uint32_t* bits)
         for (const auto& [clockExpression, rateExpression] : location->getRates()) {
             const int32_t index = clockExpression->evaluate(state);
             const auto* clock = index >= 0 && static_cast<size_t>(index) < variables.size()
-                                    ? dynamic_cast<const ClockVariable*>(variables[index].get())
+                                    ? dynamic_cast<const ClockVariable*>(variables[index])
                                     : nullptr;
             if (clock == nullptr || clock->getClock() < 0 ||
                 static_cast<size_t>(clock->getClock()) >= clocks.size())

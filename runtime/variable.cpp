@@ -1,6 +1,10 @@
 // Runtime variables: every named value of a compiled model, addressed by its table index.
 #include "runtime/variable.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <functional>
 #include <limits>
 #include <utility>
 
@@ -12,12 +16,9 @@
 namespace {
 int32_t bitMask(int32_t bit) { return static_cast<int32_t>(uint32_t{1} << (bit & 31)); }
 
-void setBit(int32_t* words, int32_t word, int32_t mask, int32_t value)
+bool allEqual(const std::vector<int32_t>& values)
 {
-    if (value != 0)
-        words[word] |= mask;
-    else
-        words[word] &= ~mask;
+    return std::adjacent_find(values.begin(), values.end(), std::not_equal_to<>()) == values.end();
 }
 }  // namespace
 
@@ -41,6 +42,22 @@ bool VariableName::names(uint32_t index, const std::string& wanted) const
     return wanted.size() > text.size() && wanted.compare(0, text.size(), text) == 0 && wanted == of(index);
 }
 
+bool VariableName::find(const std::string& wanted, uint32_t count, uint32_t& index) const
+{
+    if (!indexed) return false;
+    const size_t open = text.size();
+    if (wanted.size() < open + 3 || wanted.compare(0, open, text) != 0 || wanted[open] != '[') return false;
+    const char* digits = wanted.c_str() + open + 1;
+    char* end = nullptr;
+    errno = 0;
+    const long long number = std::strtoll(digits, &end, 10);
+    if (errno != 0 || end == digits) return false;
+    const long long element = number - first;
+    if (element < 0 || element >= count) return false;
+    index = firstIndex + static_cast<uint32_t>(element);
+    return wanted == of(index);  // refuses "a[07]", "a[+7]" and text after the bracket
+}
+
 // ---- Variable --------------------------------------------------------------------------------
 
 Variable::Variable(Counted<VariableName> name, bool constant, int32_t initialValue, int32_t min, int32_t max,
@@ -53,22 +70,40 @@ Variable::Variable(std::string name, bool constant, int32_t initialValue, int32_
     : Variable(Counted<VariableName>(new VariableName(std::move(name))), constant, initialValue, min, max, slot)
 {}
 
+Variable::Variable(Counted<VariableName> name, bool constant, std::vector<int32_t> initialValues, int32_t min,
+                   int32_t max, int32_t slot)
+    : Variable(std::move(name), constant, initialValues.at(0), min, max, slot)
+{
+    count = static_cast<uint32_t>(initialValues.size());
+    // Arrays without an initialiser start with one value: it is kept once, not per element.
+    if (!allEqual(initialValues)) initials = std::move(initialValues);
+}
+
 void Variable::accept(ExpressionVisitor&) {}
 
 int32_t Variable::evaluate(PublicState* state) { return getValue(state); }
 
-bool Variable::setValue(PublicState*, int32_t) { throw Bug("Variable::setValue() should never be called."); }
-
-bool Variable::addValue(PublicState* state, int32_t delta)
+bool Variable::setValueAt(PublicState*, uint32_t, int32_t)
 {
-    int64_t sum = int64_t{getValue(state)} + delta;
-    if (sum < std::numeric_limits<int32_t>::min() || sum > std::numeric_limits<int32_t>::max()) return false;
-    return setValue(state, static_cast<int32_t>(sum));
+    throw Bug("Variable::setValue() should never be called.");
 }
 
-std::string Variable::getName() const { return name->of(index); }
+bool Variable::addValueAt(PublicState* state, uint32_t at, int32_t delta)
+{
+    int64_t sum = int64_t{valueAt(state, at)} + delta;
+    if (sum < std::numeric_limits<int32_t>::min() || sum > std::numeric_limits<int32_t>::max()) return false;
+    return setValueAt(state, at, static_cast<int32_t>(sum));
+}
 
-std::ostream& Variable::printLayout(std::ostream& out) const { return out << index << ":unknown"; }
+std::ostream& Variable::printLayoutAt(std::ostream& out, uint32_t at) const { return out << at << ":unknown"; }
+
+bool Variable::find(const std::string& wanted, uint32_t& at) const
+{
+    if (count > 1) return name->find(wanted, count, at);
+    if (!hasName(wanted)) return false;
+    at = index;
+    return true;
+}
 
 void Variable::setIndex(uint32_t position)
 {
@@ -83,37 +118,51 @@ const std::set<int>& Variable::getReadVariables() const
     return Expression::getReadVariables();
 }
 
+Counted<Variable> Variable::elementAt(uint32_t at)
+{
+    return Counted<Variable>(new ElementView(Counted<Variable>(this), name, at));
+}
+
 std::ostream& operator<<(std::ostream& out, const Variable& variable) { return variable.printLayout(out); }
 
 // ---- ConstantVariable --------------------------------------------------------------------------
 
 ConstantVariable::ConstantVariable(int32_t value) : Variable("", true, value, value, value, 0) {}
 
-int32_t ConstantVariable::getValue(PublicState*) { return initialValue; }
+ConstantVariable::ConstantVariable(std::vector<int32_t> values)
+    : Variable(Counted<VariableName>(new VariableName("")), true, values,
+               *std::min_element(values.begin(), values.end()), *std::max_element(values.begin(), values.end()), 0)
+{}
 
-std::ostream& ConstantVariable::printLayout(std::ostream& out) const
+int32_t ConstantVariable::valueAt(PublicState*, uint32_t at) { return initialValueAt(at); }
+
+std::ostream& ConstantVariable::printLayoutAt(std::ostream& out, uint32_t at) const
 {
-    return out << index << ":const:" << initialValue;
+    return out << at << ":const:" << initialValueAt(at);
 }
 
 // ---- StaticVariable ----------------------------------------------------------------------------
 
 StaticVariable::StaticVariable(std::string name, int32_t lo, int32_t hi)
-    : Variable(std::move(name), false, lo, lo, hi, lo)
+    : Variable(std::move(name), false, lo, lo, hi, lo), values(1, lo)
 {}
 
-int32_t StaticVariable::getValue(PublicState*) { return slot; }
+StaticVariable::StaticVariable(Counted<VariableName> name, int32_t lo, int32_t hi, uint32_t count)
+    : Variable(std::move(name), false, std::vector<int32_t>(count, lo), lo, hi, lo), values(count, lo)
+{}
 
-bool StaticVariable::setValue(PublicState*, int32_t value)
+int32_t StaticVariable::valueAt(PublicState*, uint32_t at) { return values[elementOf(at)]; }
+
+bool StaticVariable::setValueAt(PublicState*, uint32_t at, int32_t value)
 {
     if (!inRange(value)) return false;
-    slot = value;
+    values[elementOf(at)] = value;
     return true;
 }
 
-std::ostream& StaticVariable::printLayout(std::ostream& out) const
+std::ostream& StaticVariable::printLayoutAt(std::ostream& out, uint32_t at) const
 {
-    return out << index << ":static:" << min << ":" << max << ":" << getName();
+    return out << at << ":static:" << min << ":" << max << ":" << nameAt(at);
 }
 
 // ---- StateVariable and MetaVariable ------------------------------------------------------------
@@ -122,96 +171,126 @@ StateVariable::StateVariable(std::string name, int32_t min, int32_t max, int32_t
     : Variable(std::move(name), false, initial, min, max, position)
 {}
 
-StateVariable::StateVariable(Counted<VariableName> name, int32_t min, int32_t max, int32_t initial, int32_t position)
-    : Variable(std::move(name), false, initial, min, max, position)
+StateVariable::StateVariable(Counted<VariableName> name, int32_t min, int32_t max, std::vector<int32_t> initial,
+                             int32_t position)
+    : Variable(std::move(name), false, std::move(initial), min, max, position)
 {}
 
-int32_t StateVariable::getValue(PublicState* state) { return state->getIntegers()[slot]; }
+int32_t StateVariable::valueAt(PublicState* state, uint32_t at)
+{
+    return state->getIntegers()[slot + elementOf(at)];
+}
 
-bool StateVariable::setValue(PublicState* state, int32_t value)
+bool StateVariable::setValueAt(PublicState* state, uint32_t at, int32_t value)
 {
     if (!inRange(value)) return false;
-    state->getIntegers()[slot] = value;
+    state->getIntegers()[slot + elementOf(at)] = value;
     return true;
 }
 
-std::ostream& StateVariable::printLayout(std::ostream& out) const
+std::ostream& StateVariable::printLayoutAt(std::ostream& out, uint32_t at) const
 {
-    return out << index << ":var:" << min << ":" << max << ":" << initialValue << ":"
-               << static_cast<uint32_t>(slot) << ":" << getName();
+    return out << at << ":var:" << min << ":" << max << ":" << initialValueAt(at) << ":"
+               << static_cast<uint32_t>(slot) + elementOf(at) << ":" << nameAt(at);
 }
 
 MetaVariable::MetaVariable(std::string name, int32_t min, int32_t max, int32_t initial, int32_t position)
     : Variable(std::move(name), false, initial, min, max, position)
 {}
 
-MetaVariable::MetaVariable(Counted<VariableName> name, int32_t min, int32_t max, int32_t initial, int32_t position)
-    : Variable(std::move(name), false, initial, min, max, position)
+MetaVariable::MetaVariable(Counted<VariableName> name, int32_t min, int32_t max, std::vector<int32_t> initial,
+                           int32_t position)
+    : Variable(std::move(name), false, std::move(initial), min, max, position)
 {}
 
-int32_t MetaVariable::getValue(PublicState* state) { return state->getMetaVariables()[slot]; }
+int32_t MetaVariable::valueAt(PublicState* state, uint32_t at)
+{
+    return state->getMetaVariables()[slot + elementOf(at)];
+}
 
-bool MetaVariable::setValue(PublicState* state, int32_t value)
+bool MetaVariable::setValueAt(PublicState* state, uint32_t at, int32_t value)
 {
     if (!inRange(value)) return false;
-    state->getMetaVariables()[slot] = value;
+    state->getMetaVariables()[slot + elementOf(at)] = value;
     return true;
 }
 
-std::ostream& MetaVariable::printLayout(std::ostream& out) const
+std::ostream& MetaVariable::printLayoutAt(std::ostream& out, uint32_t at) const
 {
-    return out << index << ":meta:" << min << ":" << max << ":" << initialValue << ":"
-               << static_cast<uint32_t>(slot) << ":" << getName();
+    return out << at << ":meta:" << min << ":" << max << ":" << initialValueAt(at) << ":"
+               << static_cast<uint32_t>(slot) + elementOf(at) << ":" << nameAt(at);
 }
 
 // ---- Bit variables -----------------------------------------------------------------------------
 
-StateBitVariable::StateBitVariable(std::string name, int32_t bit, int32_t initial, int32_t word)
-    : Variable(std::move(name), false, initial, 0, 1, bitMask(bit)), word(word)
+BitVariable::BitVariable(std::string name, int32_t bit, int32_t initial, int32_t word)
+    : Variable(std::move(name), false, initial, 0, 1, bitMask(bit)), word(word), bit(static_cast<uint32_t>(bit) & 31)
 {}
 
-StateBitVariable::StateBitVariable(Counted<VariableName> name, int32_t bit, int32_t initial, int32_t word)
-    : Variable(std::move(name), false, initial, 0, 1, bitMask(bit)), word(word)
+BitVariable::BitVariable(Counted<VariableName> name, std::vector<int32_t> initial, int32_t word)
+    : Variable(std::move(name), false, std::move(initial), 0, 1, bitMask(0)), word(word), bit(0)
 {}
 
-int32_t StateBitVariable::getValue(PublicState* state)
+void BitVariable::writeBit(int32_t* words, uint32_t at, int32_t value) const
 {
-    return (state->getIntegers()[word] & slot) != 0 ? 1 : 0;
+    const uint32_t b = bitOf(at);
+    int32_t& target = words[word + (b >> 5)];
+    const int32_t mask = bitMask(static_cast<int32_t>(b));
+    if (value != 0)
+        target |= mask;
+    else
+        target &= ~mask;
 }
 
-bool StateBitVariable::setValue(PublicState* state, int32_t value)
+std::ostream& BitVariable::printBitLayout(std::ostream& out, uint32_t at, const char* kind) const
 {
-    setBit(state->getIntegers(), word, slot, value);
+    return out << at << ":" << kind << ":0:1:" << initialValueAt(at) << ":"
+               << static_cast<uint32_t>(word) + (bitOf(at) >> 5) << ":" << nameAt(at);
+}
+
+StateBitVariable::StateBitVariable(std::string name, int32_t bit, int32_t initial, int32_t word)
+    : BitVariable(std::move(name), bit, initial, word)
+{}
+
+StateBitVariable::StateBitVariable(Counted<VariableName> name, std::vector<int32_t> initial, int32_t word)
+    : BitVariable(std::move(name), std::move(initial), word)
+{}
+
+int32_t StateBitVariable::valueAt(PublicState* state, uint32_t at) { return readBit(state->getIntegers(), at); }
+
+bool StateBitVariable::setValueAt(PublicState* state, uint32_t at, int32_t value)
+{
+    writeBit(state->getIntegers(), at, value);
     return true;
 }
 
-std::ostream& StateBitVariable::printLayout(std::ostream& out) const
+std::ostream& StateBitVariable::printLayoutAt(std::ostream& out, uint32_t at) const
 {
-    return out << index << ":var:0:1:" << initialValue << ":" << static_cast<uint32_t>(word) << ":" << getName();
+    return printBitLayout(out, at, "var");
 }
 
 MetaBitVariable::MetaBitVariable(std::string name, int32_t bit, int32_t initial, int32_t word)
-    : Variable(std::move(name), false, initial, 0, 1, bitMask(bit)), word(word)
+    : BitVariable(std::move(name), bit, initial, word)
 {}
 
-MetaBitVariable::MetaBitVariable(Counted<VariableName> name, int32_t bit, int32_t initial, int32_t word)
-    : Variable(std::move(name), false, initial, 0, 1, bitMask(bit)), word(word)
+MetaBitVariable::MetaBitVariable(Counted<VariableName> name, std::vector<int32_t> initial, int32_t word)
+    : BitVariable(std::move(name), std::move(initial), word)
 {}
 
-int32_t MetaBitVariable::getValue(PublicState* state)
+int32_t MetaBitVariable::valueAt(PublicState* state, uint32_t at)
 {
-    return (state->getMetaVariables()[word] & slot) != 0 ? 1 : 0;
+    return readBit(state->getMetaVariables(), at);
 }
 
-bool MetaBitVariable::setValue(PublicState* state, int32_t value)
+bool MetaBitVariable::setValueAt(PublicState* state, uint32_t at, int32_t value)
 {
-    setBit(state->getMetaVariables(), word, slot, value);
+    writeBit(state->getMetaVariables(), at, value);
     return true;
 }
 
-std::ostream& MetaBitVariable::printLayout(std::ostream& out) const
+std::ostream& MetaBitVariable::printLayoutAt(std::ostream& out, uint32_t at) const
 {
-    return out << index << ":meta:0:1:" << initialValue << ":" << static_cast<uint32_t>(word) << ":" << getName();
+    return printBitLayout(out, at, "meta");
 }
 
 // ---- LocationVariable --------------------------------------------------------------------------
@@ -220,19 +299,19 @@ LocationVariable::LocationVariable(std::string name, int32_t process, const Loca
     : Variable(std::move(name), false, 0, 0, 1, process), location(location)
 {}
 
-int32_t LocationVariable::getValue(PublicState* state)
+int32_t LocationVariable::valueAt(PublicState* state, uint32_t)
 {
     return state->getLocation(slot) == location ? 1 : 0;
 }
 
-std::ostream& LocationVariable::printLayout(std::ostream& out) const
+std::ostream& LocationVariable::printLayoutAt(std::ostream& out, uint32_t at) const
 {
-    out << index << ":location:";
+    out << at << ":location:";
     if (location->isUrgent())
         out << "/urgent";
     else if (location->isCommitted())
         out << "/committed";
-    return out << ":" << getName();
+    return out << ":" << nameAt(at);
 }
 
 // ---- ClockVariable -----------------------------------------------------------------------------
@@ -241,9 +320,9 @@ ClockVariable::ClockVariable(std::string name, int32_t clock)
     : Variable(std::move(name), true, 0, 0, 1073741823, clock)
 {}
 
-int32_t ClockVariable::getValue(PublicState*) { return slot; }
+int32_t ClockVariable::valueAt(PublicState*, uint32_t) { return slot; }
 
-bool ClockVariable::setValue(PublicState* state, int32_t value)
+bool ClockVariable::setValueAt(PublicState* state, uint32_t, int32_t value)
 {
     // A reset to a value the zone library cannot hold with room for its sums is refused like
     // a negative one: x := 1073741823 would write the raw bound 2^31 - 1 into the zone.
@@ -252,9 +331,31 @@ bool ClockVariable::setValue(PublicState* state, int32_t value)
     return true;
 }
 
-std::ostream& ClockVariable::printLayout(std::ostream& out) const
+std::ostream& ClockVariable::printLayoutAt(std::ostream& out, uint32_t at) const
 {
-    return out << index << ":clock:" << slot << ":" << getName();
+    return out << at << ":clock:" << slot << ":" << nameAt(at);
+}
+
+// ---- ElementView -------------------------------------------------------------------------------
+
+ElementView::ElementView(Counted<Variable> record, Counted<VariableName> name, uint32_t at)
+    : Variable(std::move(name), record->isConstant(), record->initialValueAt(at), record->getMin(),
+               record->getMax(), record->getSlot()),
+      record(std::move(record))
+{
+    setIndex(at);
+}
+
+int32_t ElementView::valueAt(PublicState* state, uint32_t at) { return record->valueAt(state, at); }
+
+bool ElementView::setValueAt(PublicState* state, uint32_t at, int32_t value)
+{
+    return record->setValueAt(state, at, value);
+}
+
+std::ostream& ElementView::printLayoutAt(std::ostream& out, uint32_t at) const
+{
+    return record->printLayoutAt(out, at);
 }
 
 // ---- IncrementVariable -------------------------------------------------------------------------

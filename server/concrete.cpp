@@ -72,7 +72,7 @@ void writeConcreteState(std::ostream& out, System& system, ConcreteState& state)
     // The count takes in the internal "#..." variables whose values are not written: clients
     // read it so, and a concrete state is sent back with it (see the reader below).
     out << system.getStateVariables().size() + system.getMetaVariables().size() + system.dimension() << ' ';
-    for (int index : clientVariables(system)) out << system.getVariable(index)->getValue(&state) << " 0 ";
+    for (int index : clientVariables(system)) out << system.valueOf(static_cast<size_t>(index), &state) << " 0 ";
     out << "0 0 ";
     std::vector<uint32_t> stopped((system.dimension() + 31) / 32, 0u);
     const bool someStopped = system.getStoppedClocks(&state, stopped.data());
@@ -226,7 +226,7 @@ ClientStep readStep(std::istream& in, System& system)
             const auto truncated = static_cast<int32_t>(value);
             if (k < integers) {
                 // A refused value would leave whatever the new state held: refuse the state.
-                if (!system.getVariable(system.getStateVariables()[k])->setValue(&state, truncated))
+                if (!system.setValueOf(static_cast<size_t>(system.getStateVariables()[k]), &state, truncated))
                     return refuse(inconsistent);
             } else {
                 state.getMetaVariables()[k - integers] = truncated;

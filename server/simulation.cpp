@@ -243,12 +243,12 @@ SymbolicState* Server::readSymbolicState()
     } catch (const dbm::BoundOutOfRange&) {
     }
     if (!nonEmpty) throw ProtocolError("%s", inconsistent);
-    const std::vector<int> indices = clientVariables(system);
+    const IndexRuns indices = clientVariables(system);
     for (size_t k = 0; k < indices.size(); ++k) {
         const long long v = client.values[k];
         // A refused value would leave whatever the pooled state held before: refuse the state.
         if (v < INT32_MIN || v > INT32_MAX ||
-            !system.getVariable(indices[k])->setValue(&s, static_cast<int32_t>(v)))
+            !system.setValueOf(static_cast<size_t>(indices[k]), &s, static_cast<int32_t>(v)))
             throw ProtocolError("%s", inconsistent);
     }
     SymbolicState* result = state.handOut();

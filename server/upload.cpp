@@ -85,7 +85,7 @@ void Server::writeAcceptance(int protocolVersion)
     out << "ok\n";
     writeErrorList(out, "warning", model->getWarnings());
     out << ".\n1\n";
-    for (int index : clientVariables(system)) out << system.getVariable(index)->getName() << ' ';
+    for (int index : clientVariables(system)) out << system.nameOf(static_cast<size_t>(index)) << ' ';
     out << "\n.\n";
     const std::vector<int>& clocks = system.getClocks();
     for (size_t c = 0; c < clocks.size(); ++c)

@@ -77,7 +77,10 @@ INSTANTIATE_TEST_SUITE_P(
             "struct { int[0,3] x; bool f; } s[2] = {{1, true}, {2, false}};",
             {"1:var:0:3:1:0:s[0].x", "2:var:0:1:1:1:s[0].f", "3:var:0:3:2:2:s[1].x", "4:var:0:1:0:3:s[1].f"}},
         LayoutCase{
-            "Channels", "urgent broadcast chan c; chan d[2];", {"1:const:1", "2:const:2", "3:const:3"}}),
+            "Channels", "urgent broadcast chan c; chan d[2];", {"1:const:1", "2:const:2", "3:const:3"}},
+        LayoutCase{"MetaArrayAndConstantArray",
+                   "meta int[0,4] m[2] = {3, 4}; const int c[2] = {7, 8}; int n;",
+                   {"1:meta:0:4:3:0:m[0]", "2:meta:0:4:4:1:m[1]", "3:const:7", "4:const:8", "5:var:-32767:32767:0:0:n"}}),
     [](const ::testing::TestParamInfo<LayoutCase>& info) { return info.param.name; });
 
 TEST_F(CodeGenerationFixture, NodesCoverTheVariablesOfTheirSubtree)

@@ -63,11 +63,14 @@ TEST(RuntimeSystem, ABitArrayOfThirtyThreeElementsUsesTwoWords)
     system.addStateVariable("before", 0, 1, 0);
     std::vector<bool> initial(33, false);
     initial[32] = true;
-    const std::vector<Variable*> bits = system.addStateBitArray("flags", initial);
-    ASSERT_EQ(bits.size(), 33u);
+    const Variable* flags = system.addStateBitArray("flags", initial);
+    ASSERT_NE(flags, nullptr);
+    ASSERT_EQ(system.getVariables().size(), 34u);
+    EXPECT_EQ(flags, system.getVariable(1));
+    Variable* last = system.getVariable(33);
     EXPECT_EQ(system.getIntegerCount(), 3);
-    EXPECT_EQ(bits[0]->getName(), "flags[0]");
-    EXPECT_EQ(bits[32]->getName(), "flags[32]");
+    EXPECT_EQ(system.getVariable(1)->getName(), "flags[0]");
+    EXPECT_EQ(last->getName(), "flags[32]");
 
     PointState state({0}, 3, 0);
     state.integers = {0, 0, 0};
@@ -77,10 +80,48 @@ TEST(RuntimeSystem, ABitArrayOfThirtyThreeElementsUsesTwoWords)
     }
     EXPECT_EQ(state.integers[1], 0);
     EXPECT_EQ(state.integers[2], 1);  // element 32 is bit 0 of the second word
-    ASSERT_TRUE(bits[31]->setValue(&state, 1));
+    ASSERT_TRUE(system.getVariable(32)->setValue(&state, 1));
     EXPECT_EQ(static_cast<uint32_t>(state.integers[1]), 0x80000000u);
-    EXPECT_TRUE(system.addMetaBitArray("none", {}).empty());
+    EXPECT_EQ(system.addMetaBitArray("none", {}), nullptr);
     EXPECT_EQ(system.getMetaCount(), 0);
+}
+
+TEST(RuntimeSystem, AnArrayIsOneRecordWithAViewPerElementAskedFor)
+{
+    System system;
+    system.addStateVariable("x", 0, 1, 0);
+    Variable* a = system.addStateVariables(system.elementNames("a", 1), 0, 9, {1, 2, 3});
+    system.addMetaVariable("m", 0, 1, 0);
+    ASSERT_EQ(system.getVariables().size(), 5u);
+    EXPECT_EQ(system.getIntegerCount(), 4);
+    EXPECT_EQ(system.getStateVariables(), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(system.getInitialised(), (std::vector<int>{0, 1, 2, 3, 4}));
+    std::ostringstream layout;
+    system.printVariables(layout);
+    EXPECT_EQ(layout.str(), "0:var:0:1:0:0:x\n1:var:0:9:1:1:a[1]\n2:var:0:9:2:2:a[2]\n3:var:0:9:3:3:a[3]\n"
+                            "4:meta:0:1:0:0:m\n");
+
+    EXPECT_EQ(system.getVariable(1), a);
+    Variable* last = system.getVariable(3);
+    EXPECT_EQ(system.getVariable(3), last);  // made once
+    EXPECT_EQ(last->getIndex(), 3u);
+    EXPECT_EQ(last->getName(), "a[3]");
+    EXPECT_EQ(system.findVariable("a[2]"), system.getVariable(2));
+    EXPECT_EQ(system.findVariable("m"), system.getVariable(4));
+    EXPECT_EQ(system.nameOf(2), "a[2]");
+
+    PointState state({0}, 4, 1);
+    ASSERT_TRUE(last->setValue(&state, 7));
+    EXPECT_EQ(state.integers[3], 7);
+    EXPECT_EQ(system.valueOf(3, &state), 7);
+    EXPECT_FALSE(system.setValueOf(2, &state, 10));
+    EXPECT_TRUE(system.setValueOf(2, &state, 9));
+    EXPECT_EQ(last->getReadVariables(), std::set<int>{3});
+
+    system.truncateVariables(1);
+    EXPECT_EQ(system.findVariable("a[2]"), nullptr);
+    EXPECT_EQ(system.addConstant(5)->getIndex(), 1u);
+    EXPECT_EQ(system.getVariable(1)->getValue(nullptr), 5);
 }
 
 TEST(RuntimeSystem, InternalVariablesAreAddedOnce)
@@ -162,6 +203,36 @@ TEST(RuntimeSystem, VisitorSeesProcessesBeforeTheSystem)
     system.addProcess(Counted<Process>(new Process(0, "B")));
     system.accept(order);
     EXPECT_EQ(order.seen, "PPS");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(IndexRuns, KeepConsecutiveIndicesAsOneRunAndReadThemBack)
+{
+    IndexRuns list;
+    list.append(3);
+    list.append(4, 1000000);  // extends the run of 3
+    list.append(9, 0);        // nothing
+    list.append(2000000, 2);
+    list.append(7);
+    EXPECT_EQ(list.size(), 1000004u);
+    struct Row
+    {
+        size_t position;
+        int index;
+    };
+    for (const Row& row : {Row{0, 3}, Row{1, 4}, Row{1000000, 1000003}, Row{1000001, 2000000}, Row{1000002, 2000001},
+                           Row{1000003, 7}}) {
+        EXPECT_EQ(list[row.position], row.index) << row.position;
+    }
+    std::vector<int> tail;
+    for (int index : list)
+        if (index > 1000002) tail.push_back(index);
+    EXPECT_EQ(tail, (std::vector<int>{1000003, 2000000, 2000001}));
+    EXPECT_TRUE(IndexRuns().empty());
+    EXPECT_TRUE(IndexRuns() == std::vector<int>{});
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ TEST(VariableLayout, UnknownKindAndIndexAsReadVariable)
     {
     public:
         Odd() : Variable("odd", false, 0, 0, 0, 0) {}
-        int32_t getValue(PublicState*) override { return 0; }
+        int32_t valueAt(PublicState*, uint32_t) override { return 0; }
     };
     Odd odd;
     EXPECT_TRUE(odd.getReadVariables().empty());
@@ -186,4 +186,109 @@ TEST(IncrementVariables, AddOneAndYieldZero)
     EXPECT_EQ(step.evaluate(&state), 0);  // refused at the maximum, silently
     EXPECT_EQ(state.meta[0], 1);
     EXPECT_TRUE(step.getReadVariables().empty());
+}
+
+// ---- One record for the elements of an array.
+
+namespace {
+
+Counted<VariableName> elementNames(const char* array, uint32_t firstIndex, int32_t first)
+{
+    return Counted<VariableName>(new VariableName(array, firstIndex, first));
+}
+
+struct ArrayRecord
+{
+    const char* name;
+    Counted<Variable> record;      // three elements at table indices 5, 6 and 7
+    std::vector<std::string> lines;  // the elements' layout lines
+    bool settable;
+};
+
+std::ostream& operator<<(std::ostream& out, const ArrayRecord& row) { return out << row.name; }
+
+std::vector<ArrayRecord> arrayRecords()
+{
+    return {
+        {"State", new StateVariable(elementNames("a", 5, 2), 0, 9, {1, 2, 3}, 1),
+         {"5:var:0:9:1:1:a[2]", "6:var:0:9:2:2:a[3]", "7:var:0:9:3:3:a[4]"}, true},
+        {"Meta", new MetaVariable(elementNames("m", 5, 0), -1, 1, {0, 0, 0}, 1),
+         {"5:meta:-1:1:0:1:m[0]", "6:meta:-1:1:0:2:m[1]", "7:meta:-1:1:0:3:m[2]"}, true},
+        {"StateBits", new StateBitVariable(elementNames("b", 5, 0), {1, 0, 1}, 2),
+         {"5:var:0:1:1:2:b[0]", "6:var:0:1:0:2:b[1]", "7:var:0:1:1:2:b[2]"}, true},
+        {"MetaBits", new MetaBitVariable(elementNames("f", 5, 0), {0, 0, 0}, 3),
+         {"5:meta:0:1:0:3:f[0]", "6:meta:0:1:0:3:f[1]", "7:meta:0:1:0:3:f[2]"}, true},
+        {"Static", new StaticVariable(elementNames("s", 5, 0), 0, 4, 3),
+         {"5:static:0:4:s[0]", "6:static:0:4:s[1]", "7:static:0:4:s[2]"}, true},
+        {"Constant", new ConstantVariable(std::vector<int32_t>{4, 5, 6}), {"5:const:4", "6:const:5", "7:const:6"},
+         false},
+    };
+}
+
+class ArrayRecords : public ::testing::TestWithParam<ArrayRecord>
+{};
+
+TEST_P(ArrayRecords, PrintEveryElementAsItsOwnVariable)
+{
+    const ArrayRecord& row = GetParam();
+    row.record->setIndex(5);
+    ASSERT_EQ(row.record->size(), 3u);
+    for (uint32_t k = 0; k < 3; ++k) {
+        std::ostringstream line;
+        row.record->printLayoutAt(line, 5 + k);
+        EXPECT_EQ(line.str(), row.lines[k]);
+        // A view prints and names its element like the record.
+        const Counted<Variable> view = row.record->elementAt(5 + k);
+        EXPECT_EQ(layoutOf(*view, 5 + k), row.lines[k]);
+        EXPECT_EQ(view->getName(), row.record->nameAt(5 + k));
+        EXPECT_EQ(view->getInitialValue(), row.record->initialValueAt(5 + k));
+    }
+}
+
+TEST_P(ArrayRecords, EveryElementKeepsItsOwnValue)
+{
+    const ArrayRecord& row = GetParam();
+    if (!row.settable) GTEST_SKIP() << "constants cannot be set";
+    row.record->setIndex(5);
+    PointState state;
+    for (uint32_t k = 0; k < 3; ++k) ASSERT_TRUE(row.record->setValueAt(&state, 5 + k, 0));
+    const Counted<Variable> middle = row.record->elementAt(6);
+    ASSERT_TRUE(middle->setValue(&state, 1));
+    EXPECT_EQ(row.record->valueAt(&state, 5), 0);
+    EXPECT_EQ(row.record->valueAt(&state, 6), 1);
+    EXPECT_EQ(row.record->valueAt(&state, 7), 0);
+    ASSERT_TRUE(row.record->setValueAt(&state, 7, 1));
+    EXPECT_EQ(middle->getValue(&state), 1);
+    EXPECT_EQ(row.record->elementAt(7)->getValue(&state), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Variables, ArrayRecords, ::testing::ValuesIn(arrayRecords()),
+                         [](const ::testing::TestParamInfo<ArrayRecord>& info) { return info.param.name; });
+
+}  // namespace
+
+TEST(ArrayRecords, RangeIsCheckedPerElementAndNamesAreFound)
+{
+    PointState state;
+    StateVariable array(elementNames("a", 5, 2), 0, 9, {1, 2, 3}, 0);
+    array.setIndex(5);
+    EXPECT_FALSE(array.setValueAt(&state, 6, 10));
+    EXPECT_TRUE(array.setValueAt(&state, 6, 9));
+    EXPECT_FALSE(array.addValueAt(&state, 6, 1));
+    EXPECT_EQ(state.integers[1], 9);
+    struct Row
+    {
+        const char* wanted;
+        bool found;
+        uint32_t at;
+    };
+    for (const Row& row : {Row{"a[2]", true, 5}, Row{"a[4]", true, 7}, Row{"a[5]", false, 0}, Row{"a[1]", false, 0},
+                           Row{"a[03]", false, 0}, Row{"a[3]x", false, 0}, Row{"a", false, 0}, Row{"b[3]", false, 0},
+                           Row{"a[99999999999999999999]", false, 0}}) {
+        uint32_t at = 0;
+        EXPECT_EQ(array.find(row.wanted, at), row.found) << row.wanted;
+        if (row.found) {
+            EXPECT_EQ(at, row.at) << row.wanted;
+        }
+    }
 }

@@ -108,6 +108,19 @@ HostileSession arrayUpload(const std::string& name, const std::string& global, c
                           expected};
 }
 
+/// An upload of a model that declares ten million array elements, within 512 MB, and the
+/// verdict of query: the upload's outcome, and unless query is empty a blank and the verdict.
+HostileSession tenMillionElements(const std::string& name, const std::string& global, const std::string& local,
+                                  const std::string& query, const std::string& expected)
+{
+    return HostileSession{name, 512 * megabytes, true,
+                          [global, local, query](ServerClient& client) {
+                              const std::string outcome = uploadOutcome(client, declarationsModel(global, local));
+                              return query.empty() ? outcome : outcome + " " + verdictOf(client, query);
+                          },
+                          expected};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Server, Hostile,
     ::testing::Values(
@@ -118,11 +131,11 @@ INSTANTIATE_TEST_SUITE_P(
                            return uploadOutcome(client, readModel("large_array.xml"));
                        },
                        "error: " + outOfMemory},
-        // Four million channels do not fit in 768 MB; the clean-up of the half-built system queued
-        // each variable's release in a growing list: std::terminate.
-        HostileSession{"ChannelsRunOutWhileCompiling", 768 * megabytes, true,
+        // Sixteen million channels do not fit in 160 MB; the clean-up of the half-built system
+        // queued each variable's release in a growing list: std::terminate.
+        HostileSession{"ChannelsRunOutWhileCompiling", 160 * megabytes, true,
                        [](ServerClient& client) {
-                           return uploadOutcome(client, declarationsModel("broadcast chan c[4000000]; int n;", ""));
+                           return uploadOutcome(client, declarationsModel("broadcast chan c[16000000]; int n;", ""));
                        },
                        "error: " + outOfMemory},
         // The payload was read into one growing string; its rest then ran as commands.
@@ -145,13 +158,25 @@ INSTANTIATE_TEST_SUITE_P(
                            for (int k = 0; k < 99; ++k) escaped += "\\x00";
                            return escaped + ": Unknown command";
                        }()},
-        // About 300 bytes an element: the four million elements of these rows took 1.2 GB.
+        // At about 300 bytes an element the four million elements of these rows took 1.2 GB.
         arrayUpload("FourMillionIntegers", "int a[4000000];", "", "accepted a[0]"),
         arrayUpload("FourMillionMetaIntegers", "meta int a[4000000]; int n;", "", "accepted n"),
         arrayUpload("FourMillionTemplateLocalIntegers", "", "int a[4000000];", "accepted P.a[0]"),
-        // A channel still costs about 200 bytes (its own record and name): half as many fit.
         arrayUpload("TwoMillionBroadcastChannels", "broadcast chan c[2000000]; int n;", "", "accepted n"),
-        arrayUpload("FourMillionBooleans", "bool a[4000000]; const int k = 1;", "", "accepted a[0]")),
+        arrayUpload("FourMillionBooleans", "bool a[4000000]; const int k = 1;", "", "accepted a[0]"),
+        // At about 80 bytes an element (a record per element) ten million elements needed 1 GB
+        // and ran out of these 512 MB; one record per array leaves a few words an element.
+        tenMillionElements("TenMillionIntegers", "int a[10000000];", "", "E<> a[9999999] == 0",
+                           "accepted a[0] T"),
+        tenMillionElements("TenMillionMetaIntegers", "meta int[0,3] a[10000000]; int n;", "",
+                           "E<> a[9999999] == 0", "accepted n T"),
+        tenMillionElements("TenMillionTemplateLocalIntegers", "", "int a[10000000];", "E<> P.a[9999999] == 0",
+                           "accepted P.a[0] T"),
+        tenMillionElements("TenMillionBooleans", "bool b[10000000];", "", "E<> !b[9999999]", "accepted b[0] T"),
+        // A channel took about 200 bytes: 2 GB. (A search sets up tables of some 60 bytes per
+        // channel, which these 512 MB do not hold.)
+        tenMillionElements("TenMillionBroadcastChannels", "broadcast chan c[10000000]; int n;", "", "",
+                           "accepted n")),
     [](const ::testing::TestParamInfo<HostileSession>& info) { return info.param.name; });
 
 }  // namespace

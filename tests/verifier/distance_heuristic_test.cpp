@@ -69,12 +69,12 @@ protected:
     {
         const size_t dot = name.find('.');
         if (dot == std::string::npos) return system->findVariable(name);
-        for (const Counted<Variable>& variable : system->getVariables()) {
-            const auto* at = dynamic_cast<const LocationVariable*>(variable.get());
+        for (Variable* variable : system->getVariables()) {
+            const auto* at = dynamic_cast<const LocationVariable*>(variable);
             if (at != nullptr && at->getLocation()->getName() == name.substr(dot + 1) &&
                 system->getProcesses()[static_cast<size_t>(at->getLocation()->getProcessNumber())]
                         ->getName() == name.substr(0, dot)) {
-                return variable.get();
+                return variable;
             }
         }
         ADD_FAILURE() << "no location " << name;
