@@ -178,13 +178,16 @@ StateVariable::StateVariable(Counted<VariableName> name, int32_t min, int32_t ma
 
 int32_t StateVariable::valueAt(PublicState* state, uint32_t at)
 {
-    return state->getIntegers()[slot + elementOf(at)];
+    // The position is formed before the call, so that only it has to outlive the call.
+    const uint32_t position = slot + elementOf(at);
+    return state->getIntegers()[position];
 }
 
 bool StateVariable::setValueAt(PublicState* state, uint32_t at, int32_t value)
 {
     if (!inRange(value)) return false;
-    state->getIntegers()[slot + elementOf(at)] = value;
+    const uint32_t position = slot + elementOf(at);
+    state->getIntegers()[position] = value;
     return true;
 }
 
@@ -205,13 +208,16 @@ MetaVariable::MetaVariable(Counted<VariableName> name, int32_t min, int32_t max,
 
 int32_t MetaVariable::valueAt(PublicState* state, uint32_t at)
 {
-    return state->getMetaVariables()[slot + elementOf(at)];
+    // The position is formed before the call, so that only it has to outlive the call.
+    const uint32_t position = slot + elementOf(at);
+    return state->getMetaVariables()[position];
 }
 
 bool MetaVariable::setValueAt(PublicState* state, uint32_t at, int32_t value)
 {
     if (!inRange(value)) return false;
-    state->getMetaVariables()[slot + elementOf(at)] = value;
+    const uint32_t position = slot + elementOf(at);
+    state->getMetaVariables()[position] = value;
     return true;
 }
 
