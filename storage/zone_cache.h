@@ -31,10 +31,10 @@ public:
     /// thousand.
     static constexpr uint32_t slack = 4;
     /// Bounds of the number of sets, powers of two.
-    static constexpr uint32_t minSets = 64;
+    static constexpr uint32_t minSets = 16;
     static constexpr uint32_t maxSets = 4096;
     /// Bytes of unpacked zones the cache may hold when full, as first sized.
-    static constexpr size_t byteBudget = size_t{4} << 20;
+    static constexpr size_t byteBudget = size_t{256} << 10;
     /// Bytes of unpacked zones the cache may hold when full, after holdAtLeast widened it.
     static constexpr size_t grownByteBudget = size_t{64} << 20;
     ZoneCache() = default;

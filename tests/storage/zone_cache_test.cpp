@@ -20,8 +20,10 @@ TEST(ZoneCache, HoldsEveryZoneOfADiscreteStateAndCountsHitsAndMisses)
     EXPECT_EQ(cache.capacity(), 0u);
     const cindex_t dim = 8;
     // More zones than the old direct-mapped cache had slots, as one discrete state of a
-    // liveness search holds.
+    // liveness search holds; the store tells the cache of its walk over them.
     const Handle count = 1700;
+    cache.put(12, filled(dim, 1).data(), dim);
+    cache.holdAtLeast(count);
     for (Handle h = 1; h <= count; ++h) cache.put(h * 12, filled(dim, static_cast<raw_t>(h)).data(), dim);
     EXPECT_GE(cache.capacity(), 4 * count);
     int held = 0;
