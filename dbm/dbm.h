@@ -196,8 +196,8 @@ void dbm_copyRemapped(raw_t* dst, const raw_t* src, cindex_t newDim, cindex_t ol
 cindex_t dbm_remapClocks(const raw_t* src, raw_t* dst, cindex_t oldDim, const uint32_t* oldBits,
                          const uint32_t* newBits, size_t nWords, cindex_t* table);
 
-/// OR of the magnitudes of the finite entries (v, or -v-1 when negative), read in pairs; the
-/// entries fit 16 bits when it is below 32766.
+/// OR of the magnitudes of the finite entries (v, or -v-1 when negative); the entries fit 16
+/// bits when it is below 32766.
 uint32_t dbm_magnitudeMask(const raw_t* dbm, cindex_t dim);
 
 /// Writes the first count set bits (in increasing position i*dim + j) of a dim x dim bit matrix

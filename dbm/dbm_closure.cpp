@@ -175,14 +175,15 @@ void dbm::detail::closeBoundedPivotsWithin(raw_t* dbm, cindex_t dim, const int32
         return true;
     };
     cindex_t count = 0;
-    forEachBoundedClock(lower, upper, dim, [&count](cindex_t) { ++count; });
+    boundedClocks([&count](cindex_t) { return ++count, true; });
     if (!pivotSumsInRange(magnitude, count, dim)) {
         closeWideThrough(dbm, dim, boundedClocks);
         return;
     }
-    forEachBoundedClock(lower, upper, dim, [=](cindex_t k) {
+    boundedClocks([=](cindex_t k) {
         for (cindex_t i = 0; i < dim; ++i)
             if (i != k) relaxRow(dbm, dim, i, k);
+        return true;
     });
 }
 

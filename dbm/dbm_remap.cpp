@@ -1,4 +1,5 @@
 // Moving a zone to another set of clocks, and two helpers of the encoded form.
+#include "dbm/closure_steps.h"
 #include "dbm/dbm.h"
 #include "dbm/scratch.h"
 
@@ -52,14 +53,7 @@ cindex_t dbm_remapClocks(const raw_t* src, raw_t* dst, cindex_t oldDim, const ui
 
 uint32_t dbm_magnitudeMask(const raw_t* dbm, cindex_t dim)
 {
-    auto magnitude = [](raw_t v) -> uint32_t {
-        if (v == rawInfinity) return 0;
-        return static_cast<uint32_t>(v >= 0 ? v : -v - 1);
-    };
-    uint32_t mask = 0;
-    const cindex_t pairs = dim * dim / 2;
-    for (cindex_t p = 0; p < pairs; ++p) mask |= magnitude(dbm[2 * p]) | magnitude(dbm[2 * p + 1]);
-    return mask;
+    return detail::finiteMagnitude(dbm, matrixWords(dim)) - 1;
 }
 
 void dbm_bitMatrixToCouples(const uint32_t* bits, uint32_t count, uint32_t* out, cindex_t dim)

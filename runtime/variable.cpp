@@ -179,14 +179,14 @@ StateVariable::StateVariable(Counted<VariableName> name, int32_t min, int32_t ma
 int32_t StateVariable::valueAt(PublicState* state, uint32_t at)
 {
     // The position is formed before the call, so that only it has to outlive the call.
-    const uint32_t position = slot + elementOf(at);
+    const uint32_t position = positionOf(at);
     return state->getIntegers()[position];
 }
 
 bool StateVariable::setValueAt(PublicState* state, uint32_t at, int32_t value)
 {
     if (!inRange(value)) return false;
-    const uint32_t position = slot + elementOf(at);
+    const uint32_t position = positionOf(at);
     state->getIntegers()[position] = value;
     return true;
 }
@@ -194,7 +194,7 @@ bool StateVariable::setValueAt(PublicState* state, uint32_t at, int32_t value)
 std::ostream& StateVariable::printLayoutAt(std::ostream& out, uint32_t at) const
 {
     return out << at << ":var:" << min << ":" << max << ":" << initialValueAt(at) << ":"
-               << static_cast<uint32_t>(slot) + elementOf(at) << ":" << nameAt(at);
+               << positionOf(at) << ":" << nameAt(at);
 }
 
 MetaVariable::MetaVariable(std::string name, int32_t min, int32_t max, int32_t initial, int32_t position)
@@ -209,14 +209,14 @@ MetaVariable::MetaVariable(Counted<VariableName> name, int32_t min, int32_t max,
 int32_t MetaVariable::valueAt(PublicState* state, uint32_t at)
 {
     // The position is formed before the call, so that only it has to outlive the call.
-    const uint32_t position = slot + elementOf(at);
+    const uint32_t position = positionOf(at);
     return state->getMetaVariables()[position];
 }
 
 bool MetaVariable::setValueAt(PublicState* state, uint32_t at, int32_t value)
 {
     if (!inRange(value)) return false;
-    const uint32_t position = slot + elementOf(at);
+    const uint32_t position = positionOf(at);
     state->getMetaVariables()[position] = value;
     return true;
 }
@@ -224,7 +224,7 @@ bool MetaVariable::setValueAt(PublicState* state, uint32_t at, int32_t value)
 std::ostream& MetaVariable::printLayoutAt(std::ostream& out, uint32_t at) const
 {
     return out << at << ":meta:" << min << ":" << max << ":" << initialValueAt(at) << ":"
-               << static_cast<uint32_t>(slot) + elementOf(at) << ":" << nameAt(at);
+               << positionOf(at) << ":" << nameAt(at);
 }
 
 // ---- Bit variables -----------------------------------------------------------------------------

@@ -126,6 +126,8 @@ protected:
     bool inRange(int32_t value) const { return min <= value && value <= max; }
     /// The element's position in the record.
     uint32_t elementOf(uint32_t at) const { return at - index; }
+    /// Position of the element at table index at in its state vector.
+    uint32_t positionOf(uint32_t at) const { return static_cast<uint32_t>(slot) + elementOf(at); }
 
     uint32_t index = 0;
     int32_t initialValue;
