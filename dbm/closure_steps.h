@@ -36,37 +36,32 @@ inline __m128i relaxFour(__m128i viaBase, __m128i stepMask, __m128i step, __m128
 /// two raw values less their weak bits, plus a weak bit when both are weak: for a weak via,
 /// (via - 1) + step; for a strict one, via + (step & ~1). Branch-free within the row: the sum
 /// is formed for every entry (an infinite step cannot overflow it) and only taken where the step
-/// is finite. Four entries at a time; a row whose length is not a multiple of four ends with one
-/// block of its last four entries, overlapping the block before it; both give the entries they
-/// share the same value. That holds only while next is not row itself, which takes the plain
-/// loop.
+/// is finite. Each entry depends on entry j of both rows only, so next may be row itself.
+/// Four entries at a time from the start of the row, then two, then one: a later read of the
+/// row in the same blocks finds each entry in a store of the same place and width, so the store
+/// is forwarded to it (a load spanning two stores waits until both reach the cache).
 inline void relaxRowVia(raw_t* row, raw_t via, const raw_t* next, cindex_t dim)
 {
     const bool weakVia = (via & 1) != 0;
     const uint32_t viaBase = static_cast<uint32_t>(via) - (weakVia ? 1u : 0u);
     const uint32_t stepMask = weakVia ? ~0u : ~1u;
+    size_t j = 0;
 #if defined(__SSE2__)
-    if (dim >= 4 && row != next) {
-        const __m128i baseLanes = _mm_set1_epi32(static_cast<int>(viaBase));
-        const __m128i maskLanes = _mm_set1_epi32(static_cast<int>(stepMask));
-        const auto relaxed = [=](size_t j) {
-            const __m128i step = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next + j));
-            return relaxFour(baseLanes, maskLanes, step, _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j)));
-        };
-        const auto store = [=](size_t j, __m128i lanes) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + j), lanes);
-        };
-        // The last block is read before any store: reading it after the store of an overlapping
-        // block would stall on the partly forwarded store. Its overlapped entries come out as the
-        // block before makes them, from the same old values.
-        const size_t last = size_t{dim} - 4;
-        const __m128i tail = relaxed(last);
-        for (size_t j = 0; j < last; j += 4) store(j, relaxed(j));
-        store(last, tail);
-        return;
+    const __m128i baseLanes = _mm_set1_epi32(static_cast<int>(viaBase));
+    const __m128i maskLanes = _mm_set1_epi32(static_cast<int>(stepMask));
+    for (; j + 4 <= dim; j += 4) {
+        const __m128i step = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next + j));
+        const __m128i current = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + j), relaxFour(baseLanes, maskLanes, step, current));
+    }
+    if (j + 2 <= dim) {
+        const __m128i step = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(next + j));
+        const __m128i current = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + j));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(row + j), relaxFour(baseLanes, maskLanes, step, current));
+        j += 2;
     }
 #endif
-    for (cindex_t j = 0; j < dim; ++j) {
+    for (; j < dim; ++j) {
         const raw_t step = next[j];
         const raw_t sum = static_cast<raw_t>(viaBase + (static_cast<uint32_t>(step) & stepMask));
         if (rawIsFinite(step) && sum < row[j]) row[j] = sum;
@@ -103,28 +98,26 @@ inline uint32_t finiteOnesMagnitude(raw_t r)
 /// A bound on the magnitudes of the finite values among n consecutive entries: every finite r has
 /// |r| <= the result, which is below twice the largest |r| + 2. The bitwise or of the
 /// one's-complement magnitudes, plus one: a few plain operations per entry. Four entries at a
-/// time, the last block overlapping the one before it (an or takes a value twice unchanged).
+/// time from the start, as relaxRowVia stores them, then the last one to three one by one.
 inline uint32_t finiteMagnitude(const raw_t* entries, size_t n)
 {
+    uint32_t bits = 0;
+    size_t k = 0;
 #if defined(__SSE2__)
     if (n >= 4) {
         const __m128i maxFinite = _mm_set1_epi32(rawMaxFinite);
-        __m128i bits = _mm_setzero_si128();
-        const auto orBlock = [&](size_t k) {
+        __m128i lanes = _mm_setzero_si128();
+        for (; k + 4 <= n; k += 4) {
             const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entries + k));
             const __m128i ones = _mm_xor_si128(r, _mm_srai_epi32(r, 31));
-            bits = _mm_or_si128(bits, _mm_andnot_si128(_mm_cmpgt_epi32(r, maxFinite), ones));
-        };
-        size_t k = 0;
-        for (; k + 4 <= n; k += 4) orBlock(k);
-        if (k < n) orBlock(n - 4);
-        bits = _mm_or_si128(bits, _mm_shuffle_epi32(bits, 0x4e));
-        bits = _mm_or_si128(bits, _mm_shuffle_epi32(bits, 0xb1));
-        return static_cast<uint32_t>(_mm_cvtsi128_si32(bits)) + 1;
+            lanes = _mm_or_si128(lanes, _mm_andnot_si128(_mm_cmpgt_epi32(r, maxFinite), ones));
+        }
+        lanes = _mm_or_si128(lanes, _mm_shuffle_epi32(lanes, 0x4e));
+        lanes = _mm_or_si128(lanes, _mm_shuffle_epi32(lanes, 0xb1));
+        bits = static_cast<uint32_t>(_mm_cvtsi128_si32(lanes));
     }
 #endif
-    uint32_t bits = 0;
-    for (size_t k = 0; k < n; ++k) bits |= finiteOnesMagnitude(entries[k]);
+    for (; k < n; ++k) bits |= finiteOnesMagnitude(entries[k]);
     return bits + 1;
 }
 

@@ -174,11 +174,14 @@ void dbm::detail::closeBoundedPivotsWithin(raw_t* dbm, cindex_t dim, const int32
         forEachBoundedClock(lower, upper, dim, [&visit](cindex_t k) { visit(k); });
         return true;
     };
-    cindex_t count = 0;
-    boundedClocks([&count](cindex_t) { return ++count, true; });
-    if (!pivotSumsInRange(magnitude, count, dim)) {
-        closeWideThrough(dbm, dim, boundedClocks);
-        return;
+    // Every clock a pivot proves it for all but the largest bounds; only then are they counted.
+    if (!pivotSumsInRange(magnitude, dim, dim)) {
+        cindex_t count = 0;
+        boundedClocks([&count](cindex_t) { return ++count, true; });
+        if (!pivotSumsInRange(magnitude, count, dim)) {
+            closeWideThrough(dbm, dim, boundedClocks);
+            return;
+        }
     }
     boundedClocks([=](cindex_t k) {
         for (cindex_t i = 0; i < dim; ++i)

@@ -2,6 +2,7 @@
 #include "dbm/closure_steps.h"
 #include "dbm/dbm.h"
 #include "dbm/scratch.h"
+#include "dbm/tighter_sides.h"
 
 #include <algorithm>
 
@@ -11,18 +12,8 @@ using namespace dbm::detail;
 Relation dbm_relation(const raw_t* a, const raw_t* b, cindex_t dim)
 {
     if (a == b || dim <= 1) return Equal;
-    const cindex_t last = dim * dim - 1;
-    cindex_t k = 1;
-    while (k < last && a[k] == b[k]) ++k;
-    if (k == last) return Equal;
-    if (a[k] > b[k]) {
-        for (++k; k < last; ++k)
-            if (a[k] < b[k]) return Different;
-        return Superset;
-    }
-    for (++k; k < last; ++k)
-        if (a[k] > b[k]) return Different;
-    return Subset;
+    // Every entry but the two diagonal corners, "<= 0" in both.
+    return static_cast<Relation>(Equal & ~detail::tighterSides(a + 1, b + 1, matrixWords(dim) - 2, 0));
 }
 
 bool dbm_isSubsetEq(const raw_t* a, const raw_t* b, cindex_t dim)

@@ -2,6 +2,7 @@
 #include "dbm/zone_pair.h"
 
 #include "dbm/scratch.h"
+#include "dbm/tighter_sides.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -107,24 +108,21 @@ bool dbm_isConvexUnionExact(const raw_t* a, const raw_t* b, cindex_t dim)
     return true;
 }
 
+// From this dimension on, the clocks' own bounds are compared before the whole matrices.
+constexpr cindex_t boundsFirstDimension = 16;
+
 Relation dbm_relationBoundsFirst(const raw_t* a, const raw_t* b, cindex_t dim)
 {
     if (a == b || dim <= 1) return Equal;
-    // Bit Subset stays while a is nowhere looser, bit Superset while a is nowhere tighter.
-    int relation = Equal;
-    const auto compare = [&relation](raw_t x, raw_t y) {
-        if (x < y)
-            relation &= Subset;
-        else if (y < x)
-            relation &= Superset;
-        return relation != Different;
-    };
-    for (cindex_t i = 1; i < dim; ++i)
-        if (!compare(a[i], b[i]) || !compare(a[size_t{i} * dim], b[size_t{i} * dim])) return Different;
-    for (cindex_t i = 1; i < dim; ++i) {
-        const size_t row = size_t{i} * dim;
-        for (cindex_t j = 1; j < dim; ++j)
-            if (i != j && !compare(a[row + j], b[row + j])) return Different;
+    // The clocks' own bounds first, where a different pair usually differs: in a large matrix
+    // they lie in row 0 and spread over the rows; a small one is scanned whole at once.
+    uint32_t seen = 0;
+    if (dim >= boundsFirstDimension) {
+        seen = detail::tighterSides(a + 1, b + 1, dim - 1, 0);
+        for (cindex_t i = 1; i < dim; ++i)
+            seen = detail::tighterSides(a + size_t{i} * dim, b + size_t{i} * dim, 1, seen);
+        if (seen == Equal) return Different;
     }
-    return static_cast<Relation>(relation);
+    // Then every entry but the two diagonal corners, "<= 0" in both.
+    return static_cast<Relation>(Equal & ~detail::tighterSides(a + 1, b + 1, matrixWords(dim) - 2, seen));
 }

@@ -194,4 +194,36 @@ TEST(ZonePair, BoundsFirstRelationAgreesWithTheInclusions)
         EXPECT_GT(seen[relation], 20) << dbm_relationName(relation);
 }
 
+// Large matrices take the bounds first, then the whole scan: both agree with a plain comparison
+// of the entries wherever one or two entries differ, the clocks' bounds among them.
+TEST(ZonePair, BoundsFirstRelationOfLargeZonesAgreesWithTheEntries)
+{
+    oracle::Generator gen(3607, maxConstant);
+    for (cindex_t dim = 14; dim <= 20; ++dim)
+        for (int round = 0; round < 200; ++round) {
+            const Matrix a = gen.zone(dim);
+            Matrix b = a;
+            const int changes = gen.uniform(0, 2);
+            for (int change = 0; change < changes; ++change) {
+                // Any entry but the two diagonal corners; often a clock's own bound.
+                const cindex_t i =
+                    gen.oneIn(2) ? 0 : static_cast<cindex_t>(gen.uniform(0, static_cast<int>(dim) - 1));
+                const cindex_t j = i == 0 ? static_cast<cindex_t>(gen.uniform(1, static_cast<int>(dim) - 1))
+                                          : static_cast<cindex_t>(gen.uniform(0, static_cast<int>(dim) - 1));
+                if (i == j && (i == 0 || i == dim - 1)) continue;
+                raw_t& entry = b[i * dim + j];
+                entry = gen.oneIn(2) ? entry - 2
+                                     : (entry >= dbm::rawMaxFinite - 1 ? dbm::rawInfinity : entry + 2);
+            }
+            int expected = dbm::Equal;
+            for (size_t k = 1; k + 1 < a.size(); ++k) {
+                if (a[k] < b[k]) expected &= ~dbm::Superset;
+                if (b[k] < a[k]) expected &= ~dbm::Subset;
+            }
+            ASSERT_EQ(dbm_relationBoundsFirst(a.data(), b.data(), dim), expected)
+                << dim << ", round " << round;
+            ASSERT_EQ(dbm_relation(a.data(), b.data(), dim), expected) << dim << ", round " << round;
+        }
+}
+
 }  // namespace
