@@ -119,7 +119,7 @@ Relation dbm_relationBoundsFirst(const raw_t* a, const raw_t* b, cindex_t dim)
     uint32_t seen = 0;
     if (dim >= boundsFirstDimension) {
         seen = detail::tighterSides(a + 1, b + 1, dim - 1, 0);
-        for (cindex_t i = 1; i < dim; ++i)
+        for (cindex_t i = 1; i < dim && seen != Equal; ++i)
             seen = detail::tighterSides(a + size_t{i} * dim, b + size_t{i} * dim, 1, seen);
         if (seen == Equal) return Different;
     }
