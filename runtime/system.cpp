@@ -95,24 +95,28 @@ Counted<VariableName> System::elementNames(const std::string& array, int32_t fir
     return Counted<VariableName>(new VariableName(array, static_cast<uint32_t>(variables.size()), first));
 }
 
+template <typename Record>
+Variable* System::addVectorVariables(Counted<VariableName> names, int32_t min, int32_t max,
+                                     std::vector<int32_t> initial, bool meta)
+{
+    int& words = meta ? metaCount : integerCount;
+    const auto count = static_cast<uint32_t>(initial.size());
+    Counted<Variable> record(new Record(std::move(names), min, max, std::move(initial), words));
+    listInitialised(count, meta);
+    words += static_cast<int>(count);
+    return addVariable(std::move(record));
+}
+
 Variable* System::addStateVariables(Counted<VariableName> names, int32_t min, int32_t max,
                                     std::vector<int32_t> initial)
 {
-    const auto count = static_cast<uint32_t>(initial.size());
-    Counted<Variable> record(new StateVariable(std::move(names), min, max, std::move(initial), integerCount));
-    listInitialised(count, false);
-    integerCount += static_cast<int>(count);
-    return addVariable(std::move(record));
+    return addVectorVariables<StateVariable>(std::move(names), min, max, std::move(initial), false);
 }
 
 Variable* System::addMetaVariables(Counted<VariableName> names, int32_t min, int32_t max,
                                    std::vector<int32_t> initial)
 {
-    const auto count = static_cast<uint32_t>(initial.size());
-    Counted<Variable> record(new MetaVariable(std::move(names), min, max, std::move(initial), metaCount));
-    listInitialised(count, true);
-    metaCount += static_cast<int>(count);
-    return addVariable(std::move(record));
+    return addVectorVariables<MetaVariable>(std::move(names), min, max, std::move(initial), true);
 }
 
 Variable* System::addStaticVariables(Counted<VariableName> names, int32_t min, int32_t max, uint32_t count)

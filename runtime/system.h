@@ -219,6 +219,10 @@ public:
 
 private:
     Variable* addBitArray(const std::string& name, const std::vector<bool>& initial, bool meta);
+    /// addStateVariables (meta false) or addMetaVariables (meta true) with a Record of that kind.
+    template <typename Record>
+    Variable* addVectorVariables(Counted<VariableName> names, int32_t min, int32_t max,
+                                 std::vector<int32_t> initial, bool meta);
     /// Lists the count variables from the next index on among the state (or meta) variables and
     /// the initialised ones.
     void listInitialised(uint32_t count, bool meta);

@@ -37,7 +37,7 @@ void ZoneCache::grow(uint64_t wanted)
     if (bits == oldBits) return;
     std::vector<Handle> oldTags = std::move(tags);
     std::vector<uint32_t> oldStamps = std::move(stamps);
-    std::unique_ptr<raw_t[], SlabDelete> oldSlab = std::move(slab);
+    std::unique_ptr<raw_t[]> oldSlab = std::move(slab);
     try {
         makeWays(bits);
     } catch (const std::bad_alloc&) {

@@ -116,15 +116,10 @@ private:
     /// The way a new zone of the handle's set takes: a free one, else the least recently used.
     uint32_t victimFor(Handle handle) const;
 
-    struct SlabDelete
-    {
-        void operator()(raw_t* slab) const { delete[] slab; }
-    };
-
-    std::vector<Handle> tags;      // handle per way, 0 when free
-    std::vector<uint32_t> stamps;  // last use per way
-    std::unique_ptr<raw_t[], SlabDelete> slab;  // matrix slot per way, left unset until used
-    cindex_t zoneDim = 0;          // dimension of the first put, the one cached
+    std::vector<Handle> tags;       // handle per way, 0 when free
+    std::vector<uint32_t> stamps;   // last use per way
+    std::unique_ptr<raw_t[]> slab;  // matrix slot per way, left unset until used
+    cindex_t zoneDim = 0;           // dimension of the first put, the one cached
     uint32_t setShift = 32;
     uint32_t clock = 0;
     uint64_t hits = 0;
