@@ -22,18 +22,19 @@ constexpr const char* indexOutOfRange = "Index out of range";
 constexpr const char* assertionFailure = "Assertion failure";
 constexpr const char* needsState = "Must be computable at compile time";
 constexpr const char* clockBoundOutOfRange = "Clock bound out of range";
-// Built on first use only: the messages name the budget.
+// Built on first use only: the messages name the budget. Kept out of line, off the handlers'
+// paths.
 std::string stepsSpentIn(const char* what)
 {
     return std::string(what) + " does not end: more than " + std::to_string(Program::stepBudget) +
            " steps in one evaluation";
 }
-const char* stepBudgetSpent()
+__attribute__((noinline, cold)) const char* stepBudgetSpent()
 {
     static const std::string message = stepsSpentIn("Evaluation");
     return message.c_str();
 }
-const char* stepBudgetSpentInALoop()
+__attribute__((noinline, cold)) const char* stepBudgetSpentInALoop()
 {
     static const std::string message = stepsSpentIn("Loop");
     return message.c_str();

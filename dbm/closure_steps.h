@@ -95,30 +95,39 @@ inline uint32_t finiteOnesMagnitude(raw_t r)
     return rawIsFinite(r) ? static_cast<uint32_t>(r ^ (r >> 31)) : 0u;
 }
 
+#if defined(__SSE2__)
+/// The one's-complement magnitudes of the finite lanes of r, 0 in the infinite ones.
+inline __m128i finiteOnesMagnitudes(__m128i r)
+{
+    const __m128i ones = _mm_xor_si128(r, _mm_srai_epi32(r, 31));
+    return _mm_andnot_si128(_mm_cmpgt_epi32(r, _mm_set1_epi32(rawMaxFinite)), ones);
+}
+#endif
+
 /// A bound on the magnitudes of the finite values among n consecutive entries: every finite r has
 /// |r| <= the result, which is below twice the largest |r| + 2. The bitwise or of the
 /// one's-complement magnitudes, plus one: a few plain operations per entry. Four entries at a
-/// time from the start, as relaxRowVia stores them, then the last one to three one by one.
+/// time from the start, as relaxRowVia stores them, then two, then one.
 inline uint32_t finiteMagnitude(const raw_t* entries, size_t n)
 {
-    uint32_t bits = 0;
     size_t k = 0;
 #if defined(__SSE2__)
-    if (n >= 4) {
-        const __m128i maxFinite = _mm_set1_epi32(rawMaxFinite);
-        __m128i lanes = _mm_setzero_si128();
-        for (; k + 4 <= n; k += 4) {
-            const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entries + k));
-            const __m128i ones = _mm_xor_si128(r, _mm_srai_epi32(r, 31));
-            lanes = _mm_or_si128(lanes, _mm_andnot_si128(_mm_cmpgt_epi32(r, maxFinite), ones));
-        }
-        lanes = _mm_or_si128(lanes, _mm_shuffle_epi32(lanes, 0x4e));
-        lanes = _mm_or_si128(lanes, _mm_shuffle_epi32(lanes, 0xb1));
-        bits = static_cast<uint32_t>(_mm_cvtsi128_si32(lanes));
+    __m128i lanes = _mm_setzero_si128();
+    for (; k + 4 <= n; k += 4)
+        lanes = _mm_or_si128(lanes, finiteOnesMagnitudes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(entries + k))));
+    if (k + 2 <= n) {
+        lanes = _mm_or_si128(lanes, finiteOnesMagnitudes(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(entries + k))));
+        k += 2;
     }
-#endif
+    if (k < n) lanes = _mm_or_si128(lanes, finiteOnesMagnitudes(_mm_cvtsi32_si128(entries[k])));
+    lanes = _mm_or_si128(lanes, _mm_shuffle_epi32(lanes, 0x4e));
+    lanes = _mm_or_si128(lanes, _mm_shuffle_epi32(lanes, 0xb1));
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(lanes)) + 1;
+#else
+    uint32_t bits = 0;
     for (; k < n; ++k) bits |= finiteOnesMagnitude(entries[k]);
     return bits + 1;
+#endif
 }
 
 /// The bound of finiteMagnitude over the finite entries of row k and column k.

@@ -46,6 +46,9 @@ constexpr bool rawInRange(int64_t r)
 
 /// Throws BoundOutOfRange ("Clock bound out of range"): a bound given to or derived by the library
 /// lies outside the raw range, so no raw bound holds it exactly.
+#if defined(__GNUC__)
+__attribute__((cold))
+#endif
 [[noreturn]] void throwBoundOutOfRange();
 
 /// The exact raw value r as a raw bound; throws BoundOutOfRange when it is outside the range.

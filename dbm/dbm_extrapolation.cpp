@@ -16,8 +16,9 @@ inline int32_t value(raw_t r) { return rawToBound(r); }
 // The lower-bound entry that replaces one beyond bound b: "< -b", or "<= 0" for b < 0.
 inline raw_t lowered(int32_t b) { return b >= 0 ? rawStrict(-int64_t{b}) : rawLessEqualZero; }
 
-// True when x_j's lower bound in row 0 is beyond the bound b.
-inline bool lowerBeyond(const raw_t* dbm, cindex_t j, int32_t b) { return value(dbm[j]) < -int64_t{b}; }
+// True when x_j's lower bound in row 0 is beyond the bound b (value < -b, negated on the side
+// that cannot overflow: a value is within +-2^30).
+inline bool lowerBeyond(const raw_t* dbm, cindex_t j, int32_t b) { return b < -value(dbm[j]); }
 
 }  // namespace
 
@@ -38,7 +39,8 @@ void dbm_extrapolateLUBounds(raw_t* dbm, cindex_t dim, const int32_t* lower, con
 {
     if (dim <= 1) return;
     bool changed = false;
-    int32_t largest = std::max({0, lower[0], upper[0]});
+    // Clock 0's own bounds never enter the proof below.
+    int32_t largest = 0;
     for (cindex_t i = 1; i < dim; ++i) {
         raw_t* rowI = dbm + i * dim;
         largest = std::max(largest, lower[i]);
@@ -67,7 +69,8 @@ void dbm_extrapolateLUBounds(raw_t* dbm, cindex_t dim, const int32_t* lower, con
     // bounds of at most upper[j] and rows i >= 1 upper bounds of at most lower[i], while
     // x_i - x_j >= -(lower bound of x_j) >= -upper[j] by closure: no finite entry passes
     // 2 * largest + 2 in magnitude. Otherwise the result is scanned.
-    const uint32_t magnitude = nonNegativeClocks ? 2 * static_cast<uint32_t>(largest) + 2
+    const uint64_t proven = 2 * uint64_t{static_cast<uint32_t>(largest)} + 2;
+    const uint32_t magnitude = nonNegativeClocks ? static_cast<uint32_t>(std::min<uint64_t>(proven, UINT32_MAX))
                                                  : finiteMagnitude(dbm, matrixWords(dim));
     closeBoundedPivotsWithin(dbm, dim, lower, upper, magnitude);
 }

@@ -64,7 +64,8 @@ bool bitsEqual(const raw_t* dbm, const uint32_t* bits, const GraphView& g)
 template <bool Is16>
 bool couplesEqual(const raw_t* dbm, const uint32_t* bits, const GraphView& g)
 {
-    if (g.count == 0) return dbm_isInit(dbm, g.dim);
+    // No constraint left but zero lower bounds: both zones are the initial one (the counts match).
+    if (g.count == 0) return true;
     return forEachConstraint<Is16, true>(g, [dbm, bits](size_t pos, raw_t v) {
         return ((bits[pos >> 5] >> (pos & 31)) & 1) != 0 && dbm[pos] == v;
     });

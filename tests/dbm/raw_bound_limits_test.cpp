@@ -113,4 +113,20 @@ TEST(RawBoundLimits, BoundsBelowTheRangeEmptyAZoneOrAreAnError)
     EXPECT_THROW(dbm_constrain(difference.data(), 3, 1, 2, INT_MIN), dbm::BoundOutOfRange);
 }
 
+TEST(RawBoundLimits, ExtrapolationWithTheLargestIntegerBoundReclosesExactly)
+{
+    // x1 <= 10^9, x2 - x1 <= 10^9, x2 <= 1.05 * 10^9. The bound 10^9 on x2 drops its upper
+    // bound; closing again derives x2 <= 2 * 10^9, past the range. A lower bound of INT_MAX on
+    // x1 once made the quick proof overflow to "every sum fits", and the 32-bit sum wrapped to a
+    // negative bound on x2.
+    const int32_t billion = 1000000000;
+    Matrix m = oracle::initial(3);
+    ASSERT_TRUE(dbm_constrain(m.data(), 3, 2, 0, dbm::rawWeak(billion + billion / 20)));
+    ASSERT_TRUE(dbm_constrain(m.data(), 3, 1, 0, dbm::rawWeak(billion)));
+    ASSERT_TRUE(dbm_constrain(m.data(), 3, 2, 1, dbm::rawWeak(billion)));
+    const int32_t lower[] = {0, INT_MAX, billion};
+    const int32_t upper[] = {0, INT_MAX, INT_MAX};
+    EXPECT_THROW(dbm_extrapolateLUBounds(m.data(), 3, lower, upper), dbm::BoundOutOfRange);
+}
+
 }  // namespace
