@@ -60,12 +60,11 @@ bool bitsEqual(const raw_t* dbm, const uint32_t* bits, const GraphView& g)
     return forEachConstraint<Is16, false>(g, [dbm](size_t pos, raw_t v) { return dbm[pos] == v; });
 }
 
-// Equality of dbm, whose stripped minimal graph is bits, with a couple graph form.
+// Equality of dbm, whose stripped minimal graph is bits, with a couple graph form. With no
+// constraint left (the counts match), both zones are the initial one.
 template <bool Is16>
 bool couplesEqual(const raw_t* dbm, const uint32_t* bits, const GraphView& g)
 {
-    // No constraint left but zero lower bounds: both zones are the initial one (the counts match).
-    if (g.count == 0) return true;
     return forEachConstraint<Is16, true>(g, [dbm, bits](size_t pos, raw_t v) {
         return ((bits[pos >> 5] >> (pos & 31)) & 1) != 0 && dbm[pos] == v;
     });
