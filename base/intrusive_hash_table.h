@@ -82,6 +82,12 @@ public:
     /// Bucket index of a hash.
     uint32_t bucketIndex(uint32_t hash) const;
 
+    /// Asks the processor to fetch the bucket of hash ahead of an insertion or removal.
+    void prefetchBucket(uint32_t hash) const
+    {
+        if (buckets != nullptr) __builtin_prefetch(&buckets[uint64_t{hash} >> shift], 1);
+    }
+
     /// Head of the chain of bucket index (below getBucketCount).
     Element* getBucketAt(uint32_t index) const { return buckets[index]; }
 

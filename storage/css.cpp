@@ -129,6 +129,7 @@ void CSS::releaseHandles(Entry& entry)
 void CSS::insert(const Key& key, const dbm::dbm_t& zone, int component, Entry* entry)
 {
     requireComponent(component);
+    keys.reserveOne();
     SymbolicState& state = *key.state;
     const int32_t measure = traceMeasure(state);
     const int32_t* meta = state.meta.data.get();
@@ -146,6 +147,7 @@ void CSS::insert(const Key& key, const dbm::dbm_t& zone, int component, Entry* e
     entry->measure = measure;
     entry->flags = static_cast<uint32_t>(component) | queuedBit;
     entry->hash = entryHash(key);
+    const uint32_t bucketsBefore = table.getBucketCount();
     try {
         table.insert(entry);
     } catch (...) {
@@ -154,6 +156,9 @@ void CSS::insert(const Key& key, const dbm::dbm_t& zone, int component, Entry* e
         releaseHandles(*entry);
         throw;
     }
+    linkInPart(entry);
+    // Doubling the table reversed every chain, so each part's list is reversed too.
+    if (table.getBucketCount() != bucketsBefore) reversePartLists();
     ++counters[static_cast<size_t>(component)];
 }
 
@@ -165,25 +170,77 @@ bool CSS::sameDiscretePart(const Key& key, const Entry& entry) const
            discrete->equal(state.integers.data.get(), integerWords, entry.integers);
 }
 
+uint32_t CSS::slotOfPart(const Entry& entry) const
+{
+    // Equal handles mean equal vectors: the storages keep every vector once.
+    return keys.find(entry.hash, [&entry](const IntrusiveHashTable::Element* element) {
+        const Entry& first = *static_cast<const Entry*>(element);
+        return first.hash == entry.hash && first.locations == entry.locations && first.integers == entry.integers;
+    });
+}
+
+void CSS::linkInPart(Entry* entry)
+{
+    const uint32_t slot = slotOfPart(*entry);
+    if (slot == KeyIndex::notFound) {
+        entry->sameKey = nullptr;
+        keys.add(entry);
+    } else {
+        entry->sameKey = firstOfPart(slot);
+        keys.replace(slot, entry);
+    }
+}
+
+void CSS::unlinkFromPart(Entry* entry)
+{
+    const uint32_t slot = slotOfPart(*entry);
+    if (slot == KeyIndex::notFound) throw Bug("CSS: a stored entry has no key slot");
+    Entry* first = firstOfPart(slot);
+    if (first == entry) {
+        if (entry->sameKey != nullptr) {
+            keys.replace(slot, entry->sameKey);
+        } else {
+            keys.erase(slot);
+        }
+    } else {
+        Entry* before = first;
+        while (before->sameKey != entry) before = before->sameKey;
+        before->sameKey = entry->sameKey;
+    }
+    entry->sameKey = nullptr;
+}
+
+void CSS::reversePartLists()
+{
+    keys.forEachSlot([this](uint32_t slot) {
+        Entry* reversed = nullptr;
+        for (Entry* entry = firstOfPart(slot); entry != nullptr;) {
+            Entry* rest = entry->sameKey;
+            entry->sameKey = reversed;
+            reversed = entry;
+            entry = rest;
+        }
+        keys.replace(slot, reversed);
+    });
+}
+
 CSS::Iterator CSS::findKey(const Key& key, const ComponentSet& components) const
 {
     const uint32_t hash = entryHash(key);
-    Entry* entry = chainHead(hash);
-    while (entry != nullptr && !(entry->hash == hash && inSelection(components, entry->component()) &&
-                                 sameDiscretePart(key, *entry)))
-        entry = following(entry);
+    // A put inserts into the chain of this hash after the lookup.
+    table.prefetchBucket(hash);
+    const uint32_t slot = keys.find(hash, [&](const IntrusiveHashTable::Element* element) {
+        return element->hash == hash && sameDiscretePart(key, *static_cast<const Entry*>(element));
+    });
+    Entry* entry = slot == KeyIndex::notFound ? nullptr : firstOfPart(slot);
+    while (entry != nullptr && !inSelection(components, entry->component())) entry = entry->sameKey;
     return Iterator{&components, entry};
 }
 
 void CSS::nextWithSameKey(Iterator& it) const
 {
-    const Entry* current = it.entry;
-    Entry* entry = following(current);
-    // Equal handles mean equal vectors: the storages keep every vector once.
-    while (entry != nullptr &&
-           !(entry->hash == current->hash && entry->locations == current->locations &&
-             entry->integers == current->integers && inSelection(*it.components, entry->component())))
-        entry = following(entry);
+    Entry* entry = it.entry->sameKey;
+    while (entry != nullptr && !inSelection(*it.components, entry->component())) entry = entry->sameKey;
     it.entry = entry;
 }
 
@@ -219,6 +276,7 @@ void CSS::removeEntry(Entry* entry)
     const int component = entry->component();
     if (component == 0) throw Bug("CSS::removeEntry: the entry is not in the store");
     table.remove(entry);
+    unlinkFromPart(entry);
     --counters[static_cast<size_t>(component)];
     releaseHandles(*entry);
     if (entry->isQueued()) {
@@ -275,10 +333,9 @@ void CSS::setWaiting(Entry* entry, const dbm::dbm_t* zone)
 
 bool CSS::isMergeCandidate(const Entry& candidate, const Entry& entry)
 {
-    return &candidate != &entry && candidate.hash == entry.hash && candidate.isWaiting() &&
-           candidate.component() == entry.component() && candidate.measure == entry.measure &&
-           candidate.locations == entry.locations && candidate.integers == entry.integers &&
-           candidate.meta == entry.meta;
+    // The candidate is of the entry's discrete part.
+    return &candidate != &entry && candidate.isWaiting() && candidate.component() == entry.component() &&
+           candidate.measure == entry.measure && candidate.meta == entry.meta;
 }
 
 void CSS::replaceZone(Entry& entry, const dbm::dbm_t& zone)
@@ -299,10 +356,10 @@ void CSS::mergeWaiting(Entry* entry, const dbm::dbm_t* zone)
     bool loaded = false;
     bool anyMerge = false;
     uint32_t visited = 0;
-    Entry* candidate = chainHead(entry->hash);
+    Entry* candidate = firstOfPart(slotOfPart(*entry));
     while (candidate != nullptr) {
         if (!isMergeCandidate(*candidate, *entry)) {
-            candidate = following(candidate);
+            candidate = candidate->sameKey;
             continue;
         }
         ++visited;
@@ -322,7 +379,7 @@ void CSS::mergeWaiting(Entry* entry, const dbm::dbm_t* zone)
                 return;
             }
             if (relation == dbm::Superset || relation == dbm::Equal) {
-                Entry* next = following(candidate);
+                Entry* next = candidate->sameKey;
                 removeEntry(candidate);
                 candidate = next;
                 continue;
@@ -333,11 +390,11 @@ void CSS::mergeWaiting(Entry* entry, const dbm::dbm_t* zone)
             entry->flags |= mergedBit;
             anyMerge = true;
             removeEntry(candidate);
-            candidate = chainHead(entry->hash);
+            candidate = firstOfPart(slotOfPart(*entry));
             visited = 0;
             continue;
         }
-        candidate = following(candidate);
+        candidate = candidate->sameKey;
     }
     noteWalk(visited);
 }

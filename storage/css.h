@@ -14,6 +14,7 @@
 #include "runtime/counted.h"
 #include "storage/discrete_storage.h"
 #include "storage/handle.h"
+#include "storage/key_index.h"
 #include "storage/zone_storage.h"
 
 class Location;
@@ -28,6 +29,11 @@ namespace storage {
 /// component numbers of its own (newComponent), one per role (passed, waiting, ...), so lists
 /// sharing the store never mix their states. Entries are found by the discrete part of a
 /// state (Key); the meta vector is stored but is no part of the key.
+///
+/// Every entry is in a hash-table chain, which orders walks over all entries, and in the list
+/// of its discrete part, found through a key index, which serves lookups and merging without
+/// reading the entries of other discrete parts. The list keeps the order that the entries of
+/// its part have in the chains: newest first, reversed whenever the table doubles.
 ///
 /// Entry memory belongs to the lists: they allocate it (allocateEntry, with room for their own
 /// payload behind the entry) and hand it to insert, which marks it queued. While queued, an
@@ -56,6 +62,7 @@ public:
     /// payload, when any, follows directly (payloadOf).
     struct Entry : IntrusiveHashTable::Element
     {
+        Entry* sameKey;    ///< next entry of the same discrete part, null at the end
         Handle locations;  ///< location indexes (DiscreteStorage::savePointers)
         Handle integers;   ///< integer vector
         Handle meta;       ///< meta vector; 0 once dropped by freeEntryData
@@ -194,8 +201,13 @@ private:
     {
         return components.count(component) != 0;
     }
-    Entry* chainHead(uint32_t hash) const { return static_cast<Entry*>(table.getBucket(hash)); }
     static Entry* following(const Entry* entry) { return static_cast<Entry*>(entry->next); }
+    /// The key-index slot of the entry's discrete part (notFound when no entry of it is stored).
+    uint32_t slotOfPart(const Entry& entry) const;
+    Entry* firstOfPart(uint32_t slot) const { return static_cast<Entry*>(keys.at(slot)); }
+    void linkInPart(Entry* entry);
+    void unlinkFromPart(Entry* entry);
+    void reversePartLists();
 
     void requireComponent(int component) const;
     bool sameDiscretePart(const Key& key, const Entry& entry) const;
@@ -212,6 +224,7 @@ private:
     const Location* locationBase;
     std::vector<uint32_t> locationIndexes;  // scratch of makeKey
     IntrusiveHashTable table;
+    KeyIndex keys;  // the first entry of every discrete part
     std::vector<uint32_t> counters;  // entries per component; [0] unused
     Counted<DiscreteStorage> discrete;
     Counted<ZoneStorage> zones;

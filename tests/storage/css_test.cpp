@@ -648,6 +648,39 @@ TEST_F(CssTest, OnlyWaitingEntriesOfOneComponentMeasureAndMetaMerge)
     EXPECT_EQ(notWaiting->component(), waiting);
 }
 
+// The entries of a key are visited in the order of the table's chains, which the walk over all
+// entries follows: newest first, reversed by every doubling of the table. Three keys get entries
+// among thousands of others, across three doublings, with removals between them.
+TEST_F(CssTest, EntriesOfAKeyKeepTheChainOrderAcrossDoublingsAndRemovals)
+{
+    const int component = store->newComponent();
+    std::vector<SymbolicState*> tracked;
+    for (int32_t k = 0; k < 3; ++k) tracked.push_back(model.state({k, 0, 1}, {99, k}, 0, dbm::fed_t(dimension)));
+    auto expectChainOrder = [&](const std::string& when) {
+        const std::vector<Entry*> all = walk(CSS::allComponents);
+        for (SymbolicState* s : tracked) {
+            const std::vector<Entry*> ofKey = entriesOf(s);
+            ASSERT_FALSE(ofKey.empty()) << when;
+            std::vector<Entry*> inChains;
+            for (Entry* entry : all)
+                if (entry->locations == ofKey[0]->locations && entry->integers == ofKey[0]->integers)
+                    inChains.push_back(entry);
+            ASSERT_EQ(ofKey, inChains) << when;
+        }
+    };
+    for (int32_t n = 0; n < 40000; ++n) {
+        SymbolicState* filler = model.state({n % 3, (n / 3) % 3, 0}, {n / 9, 0}, 0, dbm::fed_t(dimension));
+        insert(filler, xInterval(0, 1), component);
+        if (n % 1500 == 0) {
+            SymbolicState* s = tracked[static_cast<size_t>(n / 1500) % 3];
+            insert(s, xInterval(n, n + 1), component);
+            const std::vector<Entry*> ofKey = entriesOf(s);
+            if (n % 4500 == 3000 && ofKey.size() > 2) store->removeEntry(ofKey[1]);
+        }
+        if (n % 5000 == 4999) expectChainOrder("after " + std::to_string(n + 1) + " fillers");
+    }
+}
+
 // ---- Allocation failures ---------------------------------------------------------------------
 
 // Fails each allocation of one insert in turn; every failure must leave the store as it was.
