@@ -1,7 +1,6 @@
 #include "storage/key_index.h"
 
 #include <new>
-#include <utility>
 
 #include "runtime/exceptions.h"
 
