@@ -40,11 +40,16 @@ inline __m128i relaxFour(__m128i viaBase, __m128i stepMask, __m128i step, __m128
 /// Four entries at a time from the start of the row, then two, then one: a later read of the
 /// row in the same blocks finds each entry in a store of the same place and width, so the store
 /// is forwarded to it (a load spanning two stores waits until both reach the cache).
-inline void relaxRowVia(raw_t* row, raw_t via, const raw_t* next, cindex_t dim)
+/// Dim is cindex_t, or a std::integral_constant when the caller knows the dimension at compile
+/// time: the block loops then unroll. Always inlined, so that a constant dimension reaches them.
+template <typename Dim>
+__attribute__((always_inline)) inline void relaxRowVia(raw_t* row, raw_t via, const raw_t* next, Dim dim)
 {
-    const bool weakVia = (via & 1) != 0;
-    const uint32_t viaBase = static_cast<uint32_t>(via) - (weakVia ? 1u : 0u);
-    const uint32_t stepMask = weakVia ? ~0u : ~1u;
+    // Arithmetic rather than a choice: whether a row's path is weak follows the data, and a
+    // branch on it is mispredicted often.
+    const uint32_t weakBit = static_cast<uint32_t>(via) & 1u;
+    const uint32_t viaBase = static_cast<uint32_t>(via) - weakBit;
+    const uint32_t stepMask = ~1u | weakBit;
     size_t j = 0;
 #if defined(__SSE2__)
     const __m128i baseLanes = _mm_set1_epi32(static_cast<int>(viaBase));
@@ -69,7 +74,8 @@ inline void relaxRowVia(raw_t* row, raw_t via, const raw_t* next, cindex_t dim)
 }
 
 /// Relaxes row i through pivot k: D[i][j] = min(D[i][j], D[i][k] + D[k][j]) for finite operands.
-inline void relaxRow(raw_t* dbm, cindex_t dim, cindex_t i, cindex_t k)
+template <typename Dim>
+__attribute__((always_inline)) inline void relaxRow(raw_t* dbm, Dim dim, cindex_t i, cindex_t k)
 {
     raw_t* rowI = dbm + i * dim;
     const raw_t dik = rowI[k];
@@ -78,7 +84,8 @@ inline void relaxRow(raw_t* dbm, cindex_t dim, cindex_t i, cindex_t k)
 
 /// Relaxes every row other than k through pivot k, testing the row's diagonal entry after each
 /// row; false at the first one below "<= 0" (no mark written).
-inline bool relaxThroughPivot(raw_t* dbm, cindex_t dim, cindex_t k)
+template <typename Dim>
+__attribute__((always_inline)) inline bool relaxThroughPivot(raw_t* dbm, Dim dim, cindex_t k)
 {
     for (cindex_t i = 0; i < dim; ++i) {
         if (i == k) continue;
@@ -108,7 +115,7 @@ inline __m128i finiteOnesMagnitudes(__m128i r)
 /// |r| <= the result, which is below twice the largest |r| + 2. The bitwise or of the
 /// one's-complement magnitudes, plus one: a few plain operations per entry. Four entries at a
 /// time from the start, as relaxRowVia stores them, then two, then one.
-inline uint32_t finiteMagnitude(const raw_t* entries, size_t n)
+__attribute__((always_inline)) inline uint32_t finiteMagnitude(const raw_t* entries, size_t n)
 {
     size_t k = 0;
 #if defined(__SSE2__)

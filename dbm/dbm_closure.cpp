@@ -5,6 +5,8 @@
 #include "dbm/wide_closure.h"
 
 #include <algorithm>
+#include <type_traits>
+#include <utility>
 
 using namespace dbm;
 using namespace dbm::detail;
@@ -48,6 +50,42 @@ void forEachBoundedClock(const int32_t* lower, const int32_t* upper, cindex_t di
         if (lower[k] != noClockBound || upper[k] != noClockBound) visit(k);
 }
 
+// The dimensions up to this one get closure loops of their own, compiled for that dimension, so
+// that the row loops unroll: most models have few clocks, and there a row's loop overhead is a
+// large share of its work.
+constexpr cindex_t largestFixedDim = 32;
+
+template <cindex_t Dim, typename Body, typename... Args>
+auto callWithFixedDim(Body body, Args... args)
+{
+    return body(std::integral_constant<cindex_t, Dim>(), args...);
+}
+
+// Out of line, so that the dispatch to the fixed dimensions saves no registers.
+template <typename Body, typename... Args>
+__attribute__((noinline)) auto callWithAnyDim(Body body, cindex_t dim, Args... args)
+{
+    return body(dim, args...);
+}
+
+template <typename Body, typename... Args, size_t... Dims>
+auto callWithDimIn(std::index_sequence<Dims...>, cindex_t dim, Body body, Args... args)
+{
+    using Call = decltype(&callWithFixedDim<0, Body, Args...>);
+    static constexpr Call fixed[] = {&callWithFixedDim<static_cast<cindex_t>(Dims), Body, Args...>...};
+    return fixed[dim](body, args...);
+}
+
+// body(dim, args...) with dim as a std::integral_constant when it is at most largestFixedDim,
+// as a cindex_t otherwise. The body captures nothing, so that the arguments travel in registers.
+template <typename Body, typename... Args>
+auto callWithDim(cindex_t dim, Body body, Args... args)
+{
+    static_assert(std::is_empty_v<Body>, "the body takes what it needs as arguments");
+    if (dim > largestFixedDim) return callWithAnyDim(body, dim, args...);
+    return callWithDimIn(std::make_index_sequence<largestFixedDim + 1>(), dim, body, args...);
+}
+
 // The exact closure through the pivots that forEachPivot(visit) visits: closeWide on their list.
 template <typename ForEachPivot>
 __attribute__((noinline)) bool closeWideThrough(raw_t* dbm, cindex_t dim, ForEachPivot forEachPivot)
@@ -89,7 +127,10 @@ template <typename ForEachPivot>
 bool closeThrough(raw_t* dbm, cindex_t dim, ForEachPivot forEachPivot)
 {
     if (!sumsInRangeThrough(dbm, dim, forEachPivot)) return closeWideThrough(dbm, dim, forEachPivot);
-    return forEachPivot([dbm, dim](cindex_t k) { return relaxThroughPivot(dbm, dim, k); });
+    const auto relaxThroughPivots = [](auto fixedDim, raw_t* matrix, ForEachPivot pivots) {
+        return pivots([matrix, fixedDim](cindex_t k) { return relaxThroughPivot(matrix, fixedDim, k); });
+    };
+    return callWithDim(dim, relaxThroughPivots, dbm, forEachPivot);
 }
 
 // Lowers row[l] to t + rowJ[l] where tighter, in 64-bit sums: the path of dbm_closeConstraint
@@ -106,35 +147,9 @@ __attribute__((noinline, cold)) void relaxRowWide(raw_t* row, int64_t t, const r
     }
 }
 
-}  // namespace
-
-bool dbm_close(raw_t* dbm, cindex_t dim)
-{
-    const auto allClocks = [dim](auto visit) {
-        for (cindex_t k = 0; k < dim; ++k)
-            if (!visit(k)) return false;
-        return true;
-    };
-    if (!pivotSumsInRange(finiteMagnitude(dbm, matrixWords(dim)), dim, dim)) {
-        return closeWideThrough(dbm, dim, allClocks) || markEmpty(dbm);
-    }
-    for (cindex_t k = 0; k < dim; ++k)
-        if (!relaxThroughPivot(dbm, dim, k)) return markEmpty(dbm);
-    return true;
-}
-
-bool dbm_closePivot(raw_t* dbm, cindex_t dim, cindex_t k)
-{
-    return closeThrough(dbm, dim, [k](auto visit) { return visit(k); }) || markEmpty(dbm);
-}
-
-bool dbm_closePivots(raw_t* dbm, cindex_t dim, const uint32_t* pivots)
-{
-    if (dim <= 1) return true;
-    return closeThrough(dbm, dim, [pivots, dim](auto visit) { return forEachBit(pivots, dim, visit); });
-}
-
-void dbm_closeConstraint(raw_t* dbm, cindex_t dim, cindex_t i, cindex_t j)
+// dbm_closeConstraint with the dimension's type as in relaxRowVia.
+template <typename Dim>
+void closeConstraintIn(raw_t* dbm, Dim dim, cindex_t i, cindex_t j)
 {
     const raw_t d = dbm[i * dim + j];
     // The new bound itself is an entry of the result; the closures through pivots test theirs.
@@ -151,7 +166,7 @@ void dbm_closeConstraint(raw_t* dbm, cindex_t dim, cindex_t i, cindex_t j)
     if (inRange(d)) {
         relaxRowVia(dbm + i * dim, d, rowJ, dim);
     } else {
-        relaxRowWide(dbm + i * dim, d, rowJ, dim);
+        relaxRowWide(dbm + i * dim, d, rowJ, cindex_t{dim});
     }
     // ... then those from every other row r that reach i.
     for (cindex_t r = 0; r < dim; ++r) {
@@ -162,9 +177,48 @@ void dbm_closeConstraint(raw_t* dbm, cindex_t dim, cindex_t i, cindex_t j)
             // t is finite here, so an infinite rowR[j] never stops it.
             if (t < rowR[j]) relaxRowVia(rowR, static_cast<raw_t>(t), rowJ, dim);
         } else if (!rawIsFinite(rowR[j]) || t < rowR[j]) {
-            relaxRowWide(rowR, t, rowJ, dim);
+            relaxRowWide(rowR, t, rowJ, cindex_t{dim});
         }
     }
+}
+
+}  // namespace
+
+bool dbm_close(raw_t* dbm, cindex_t dim)
+{
+    const auto allClocks = [dim](auto visit) {
+        for (cindex_t k = 0; k < dim; ++k)
+            if (!visit(k)) return false;
+        return true;
+    };
+    if (!pivotSumsInRange(finiteMagnitude(dbm, matrixWords(dim)), dim, dim)) {
+        return closeWideThrough(dbm, dim, allClocks) || markEmpty(dbm);
+    }
+    const auto relaxThroughAllPivots = [](auto fixedDim, raw_t* matrix) {
+        for (cindex_t k = 0; k < fixedDim; ++k)
+            if (!relaxThroughPivot(matrix, fixedDim, k)) return false;
+        return true;
+    };
+    return callWithDim(dim, relaxThroughAllPivots, dbm) || markEmpty(dbm);
+}
+
+void dbm_closeConstraint(raw_t* dbm, cindex_t dim, cindex_t i, cindex_t j)
+{
+    const auto close = [](auto fixedDim, raw_t* matrix, cindex_t from, cindex_t to) {
+        closeConstraintIn(matrix, fixedDim, from, to);
+    };
+    callWithDim(dim, close, dbm, i, j);
+}
+
+bool dbm_closePivot(raw_t* dbm, cindex_t dim, cindex_t k)
+{
+    return closeThrough(dbm, dim, [k](auto visit) { return visit(k); }) || markEmpty(dbm);
+}
+
+bool dbm_closePivots(raw_t* dbm, cindex_t dim, const uint32_t* pivots)
+{
+    if (dim <= 1) return true;
+    return closeThrough(dbm, dim, [pivots, dim](auto visit) { return forEachBit(pivots, dim, visit); });
 }
 
 void dbm::detail::closeBoundedPivotsWithin(raw_t* dbm, cindex_t dim, const int32_t* lower, const int32_t* upper,
@@ -183,11 +237,14 @@ void dbm::detail::closeBoundedPivotsWithin(raw_t* dbm, cindex_t dim, const int32
             return;
         }
     }
-    boundedClocks([=](cindex_t k) {
-        for (cindex_t i = 0; i < dim; ++i)
-            if (i != k) relaxRow(dbm, dim, i, k);
-        return true;
-    });
+    const auto relaxThroughBoundedClocks = [](auto fixedDim, raw_t* matrix, const int32_t* lows,
+                                              const int32_t* ups) {
+        forEachBoundedClock(lows, ups, fixedDim, [=](cindex_t k) {
+            for (cindex_t i = 0; i < fixedDim; ++i)
+                if (i != k) relaxRow(matrix, fixedDim, i, k);
+        });
+    };
+    callWithDim(dim, relaxThroughBoundedClocks, dbm, lower, upper);
 }
 
 void dbm_closeBoundedPivots(raw_t* dbm, cindex_t dim, const int32_t* lower, const int32_t* upper)

@@ -1,7 +1,8 @@
 // Closure, constraints, relation, inclusion and the exact-union test held against exact
-// arithmetic on random constraint sets of dimensions 2 to 12, with bounds up to the ends of the
-// raw range and long cycles whose path sums leave 32 bits. The expected outcome of a zone whose
-// exact closure has a bound outside the raw range is the error "Clock bound out of range".
+// arithmetic on random constraint sets of dimensions 2 to 12 and 31 to 33, with bounds up to the
+// ends of the raw range and long cycles whose path sums leave 32 bits. The expected outcome of a
+// zone whose exact closure has a bound outside the raw range is the error "Clock bound out of
+// range".
 #include "dbm/bound_out_of_range.h"
 #include "dbm/constraints.h"
 #include "dbm/dbm.h"
@@ -272,6 +273,9 @@ std::string describe(cindex_t dim, const std::vector<Constraint>& constraints)
 }
 
 constexpr cindex_t smallestDim = 2, largestDim = 12;
+// Larger dimensions on either side of the largest one whose closures are compiled for it, with a
+// quarter of the samples.
+constexpr cindex_t largerDims[] = {31, 32, 33};
 
 class ExactOracle : public ::testing::TestWithParam<Scenario>
 {
@@ -282,6 +286,8 @@ protected:
         Sampler sampler(GetParam(), seed);
         for (cindex_t dim = smallestDim; dim <= largestDim && !HasFatalFailure(); ++dim)
             for (int n = 0; n < samples && !HasFatalFailure(); ++n) check(dim, sampler);
+        for (cindex_t dim : largerDims)
+            for (int n = 0; n < (samples + 3) / 4 && !HasFatalFailure(); ++n) check(dim, sampler);
     }
 
     /// A closed zone within the raw range from random constraints (the initial zone when they
@@ -302,13 +308,21 @@ TEST_P(ExactOracle, CloseFindsEveryEmptyZoneAndEveryBoundBeyondTheRange)
         Exact exact = exactOf(input);
         Matrix expected;
         const Outcome outcome = closeExactly(exact, dim, &expected);
-        Matrix actual = input;
-        ASSERT_EQ(name(libraryOutcome([&] { return dbm_close(actual.data(), dim); })), name(outcome))
-            << describe(dim, constraints);
-        if (outcome == Outcome::closed) {
-            ASSERT_EQ(actual, expected) << describe(dim, constraints);
-        } else if (outcome == Outcome::empty) {
-            ASSERT_TRUE(dbm_isEmpty(actual.data(), dim));
+        // The full closure, and the closure through a pivot set naming every clock.
+        std::vector<uint32_t> everyClock((dim + 31) / 32);
+        for (cindex_t k = 0; k < dim; ++k) everyClock[k / 32] |= 1u << (k % 32);
+        const std::function<bool(Matrix&)> closures[] = {
+            [dim](Matrix& m) { return dbm_close(m.data(), dim); },
+            [dim, &everyClock](Matrix& m) { return dbm_closePivots(m.data(), dim, everyClock.data()); }};
+        for (const auto& close : closures) {
+            Matrix actual = input;
+            ASSERT_EQ(name(libraryOutcome([&] { return close(actual); })), name(outcome))
+                << describe(dim, constraints);
+            if (outcome == Outcome::closed) {
+                ASSERT_EQ(actual, expected) << describe(dim, constraints);
+            } else if (outcome == Outcome::empty) {
+                ASSERT_TRUE(dbm_isEmpty(actual.data(), dim));
+            }
         }
     });
 }
