@@ -82,17 +82,25 @@ enum class Outcome
 
 const char* name(Outcome o) { return o == Outcome::empty ? "empty" : o == Outcome::closed ? "closed" : "out of range"; }
 
-/// Floyd-Warshall without early exit; for dimension 12 every value stays below 2^45.
+bool hasNegativeDiagonal(const Exact& m, cindex_t dim)
+{
+    for (cindex_t i = 0; i < dim; ++i)
+        if (tighter(m[i * dim + i], weakZero)) return true;
+    return false;
+}
+
+/// Floyd-Warshall, ending after the pivot that makes a diagonal entry negative: it stays
+/// negative, and further pivots would double the path sums through the cycle every time.
 Outcome closeExactly(Exact& m, cindex_t dim, Matrix* raw = nullptr, int64_t lowest = smallestRaw)
 {
-    for (cindex_t k = 0; k < dim; ++k)
+    for (cindex_t k = 0; k < dim; ++k) {
         for (cindex_t i = 0; i < dim; ++i)
             for (cindex_t j = 0; j < dim; ++j) {
                 const Bound path = plus(m[i * dim + k], m[k * dim + j]);
                 if (tighter(path, m[i * dim + j])) m[i * dim + j] = path;
             }
-    for (cindex_t i = 0; i < dim; ++i)
-        if (tighter(m[i * dim + i], weakZero)) return Outcome::empty;
+        if (hasNegativeDiagonal(m, dim)) return Outcome::empty;
+    }
     Matrix result(m.size());
     for (size_t k = 0; k < m.size(); ++k) {
         const std::optional<raw_t> r = toRaw(m[k], lowest);
