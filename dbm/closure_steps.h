@@ -45,11 +45,9 @@ inline __m128i relaxFour(__m128i viaBase, __m128i stepMask, __m128i step, __m128
 template <typename Dim>
 __attribute__((always_inline)) inline void relaxRowVia(raw_t* row, raw_t via, const raw_t* next, Dim dim)
 {
-    // Arithmetic rather than a choice: whether a row's path is weak follows the data, and a
-    // branch on it is mispredicted often.
-    const uint32_t weakBit = static_cast<uint32_t>(via) & 1u;
-    const uint32_t viaBase = static_cast<uint32_t>(via) - weakBit;
-    const uint32_t stepMask = ~1u | weakBit;
+    const bool weakVia = (via & 1) != 0;
+    const uint32_t viaBase = static_cast<uint32_t>(via) - (weakVia ? 1u : 0u);
+    const uint32_t stepMask = weakVia ? ~0u : ~1u;
     size_t j = 0;
 #if defined(__SSE2__)
     const __m128i baseLanes = _mm_set1_epi32(static_cast<int>(viaBase));
