@@ -191,10 +191,16 @@ void CSS::linkInPart(Entry* entry)
     }
 }
 
+uint32_t CSS::slotOfStoredPart(const Entry& entry) const
+{
+    const uint32_t slot = slotOfPart(entry);
+    if (slot == KeyIndex::notFound) throw Bug("CSS: a stored entry has no key slot");
+    return slot;
+}
+
 void CSS::unlinkFromPart(Entry* entry)
 {
-    const uint32_t slot = slotOfPart(*entry);
-    if (slot == KeyIndex::notFound) throw Bug("CSS: a stored entry has no key slot");
+    const uint32_t slot = slotOfStoredPart(*entry);
     Entry* first = firstOfPart(slot);
     if (first == entry) {
         if (entry->sameKey != nullptr) {
@@ -356,7 +362,7 @@ void CSS::mergeWaiting(Entry* entry, const dbm::dbm_t* zone)
     bool loaded = false;
     bool anyMerge = false;
     uint32_t visited = 0;
-    Entry* candidate = firstOfPart(slotOfPart(*entry));
+    Entry* candidate = firstOfPart(slotOfStoredPart(*entry));
     while (candidate != nullptr) {
         if (!isMergeCandidate(*candidate, *entry)) {
             candidate = candidate->sameKey;
@@ -390,7 +396,7 @@ void CSS::mergeWaiting(Entry* entry, const dbm::dbm_t* zone)
             entry->flags |= mergedBit;
             anyMerge = true;
             removeEntry(candidate);
-            candidate = firstOfPart(slotOfPart(*entry));
+            candidate = firstOfPart(slotOfStoredPart(*entry));
             visited = 0;
             continue;
         }

@@ -204,6 +204,8 @@ private:
     static Entry* following(const Entry* entry) { return static_cast<Entry*>(entry->next); }
     /// The key-index slot of the entry's discrete part (notFound when no entry of it is stored).
     uint32_t slotOfPart(const Entry& entry) const;
+    /// slotOfPart of an entry in the store; a missing slot is an internal fault (Bug).
+    uint32_t slotOfStoredPart(const Entry& entry) const;
     Entry* firstOfPart(uint32_t slot) const { return static_cast<Entry*>(keys.at(slot)); }
     void linkInPart(Entry* entry);
     void unlinkFromPart(Entry* entry);
