@@ -32,6 +32,7 @@
 
 namespace {
 const char* const inconsistent = "State inconsistent with current system";
+const char* const notEnabled = "State does not satisfy guards of transition";
 
 /// Characters of the widest finite double in fixed notation with six decimals: a sign, the
 /// integer digits, the point and the decimals.
@@ -184,6 +185,20 @@ public:
     }
 };
 
+/// True when every edge leaves the current location of its process in state and no process
+/// takes two edges: only such a tuple is a transition the state has. The guards alone let a
+/// process in B take its edge A -> B, a step that no listing of transitions offers.
+bool leavesCurrentLocations(ConcreteState& state, const std::vector<const Edge*>& edges)
+{
+    for (size_t k = 0; k < edges.size(); ++k) {
+        const int process = edges[k]->getProcess()->getNumber();
+        if (edges[k]->getSource() != state.getLocation(process)) return false;
+        for (size_t earlier = 0; earlier < k; ++earlier)
+            if (edges[earlier]->getProcess() == edges[k]->getProcess()) return false;
+    }
+    return true;
+}
+
 /// The client's concrete state and transition, read in full before anything is checked.
 struct ClientStep
 {
@@ -289,11 +304,12 @@ void Server::writeConcreteStep(std::ostream& reply, System& system, ConcreteStat
                                std::vector<const Edge*>& edges)
 {
     if (!system.checkInvariants(&state)) throw ProtocolError("State violates invariant");
+    if (!leavesCurrentLocations(state, edges)) throw ProtocolError("%s", notEnabled);
     edges.push_back(nullptr);
     const EdgeTuple transition = EdgeTupleTable::intern(edges.data());
     for (EdgeTuple edge = transition; *edge != nullptr; ++edge) {
         if (!(*edge)->evaluateDiscreteGuard(&state) || !(*edge)->evaluateClockGuard(&state))
-            throw ProtocolError("State does not satisfy guards of transition");
+            throw ProtocolError("%s", notEnabled);
         state.setLocation((*edge)->getProcess()->getNumber(), (*edge)->getTarget());
     }
     system.applyUpdates(&state, transition);

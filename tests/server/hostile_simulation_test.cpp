@@ -129,4 +129,48 @@ INSTANTIATE_TEST_SUITE_P(
                     inconsistent}),
     [](const ::testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
 
+struct ConcreteStepCase
+{
+    std::string name;
+    std::string locations;   // of S and R in handshake.xml
+    std::string transition;  // the edge count, then process and edge pairs
+    std::string answer;      // the error message, or "ok"
+};
+
+void PrintTo(const ConcreteStepCase& row, std::ostream* out) { *out << row.name; }
+
+class ConcreteStepOnHandshake : public ::testing::TestWithParam<ConcreteStepCase>
+{};
+
+// A step along edges that do not leave the current locations was answered with a successor,
+// although no listing of transitions offers it.
+TEST_P(ConcreteStepOnHandshake, TakesOnlyEdgesLeavingTheCurrentLocations)
+{
+    const ConcreteStepCase& row = GetParam();
+    ServerClient client;
+    uploadModel(client, readModel("handshake.xml"));
+    skipReplies(client);
+    const std::string step =
+        "concreteGetSuccessor\n0 2 " + row.locations + " 1 0\n" + row.transition + "\n.\n";
+    if (row.answer == "ok") {
+        client.send(step);
+        EXPECT_EQ(client.line(), "ok") << client.transcript();
+        skipReplies(client);
+    } else {
+        EXPECT_EQ(errorOf(client, step), row.answer) << client.transcript();
+    }
+    EXPECT_EQ(servesThenQuits(client), "serving") << client.transcript();
+}
+
+const std::string notEnabled = "State does not satisfy guards of transition";
+
+INSTANTIATE_TEST_SUITE_P(
+    Server, ConcreteStepOnHandshake,
+    ::testing::Values(ConcreteStepCase{"HandshakeFromItsSources", "0 0", "2 0 0 1 0", "ok"},
+                      ConcreteStepCase{"UnsynchronisedEdgeFromTheOtherLocation", "0 0", "1 1 1", notEnabled},
+                      ConcreteStepCase{"SenderAlreadyPast", "1 0", "2 0 0 1 0", notEnabled},
+                      ConcreteStepCase{"ReceiverAlreadyPast", "0 1", "2 0 0 1 0", notEnabled},
+                      ConcreteStepCase{"OneProcessTakingTwoEdges", "0 1", "2 1 1 1 1", notEnabled}),
+    [](const ::testing::TestParamInfo<ConcreteStepCase>& info) { return info.param.name; });
+
 }  // namespace
