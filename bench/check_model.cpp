@@ -2,13 +2,15 @@
 // one line: verdict, states explored and stored, seconds and peak resident memory.
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -18,6 +20,7 @@
 #include "storage/statistics.h"
 #include "verifier/abstract_job.h"
 #include "verifier/model_checker.h"
+#include "verifier/model_checker_options.h"
 #include "verifier/property_builder.h"
 #include "verifier/trace.h"
 #include "verifier/verdict.h"
@@ -53,13 +56,33 @@ public:
     int traceLength = -1;
 };
 
-std::string readQuery(const std::string& argument)
+/// The most a query file may hold: a query is a line or a few; /dev/zero is not one.
+constexpr size_t maxQueryFileBytes = size_t{16} << 20;
+
+/// Reads into text the contents of the query file named by argument, or argument itself when it
+/// names no readable file. False for a file of more than maxQueryFileBytes, or an endless one.
+bool readQuery(const std::string& argument, std::string& text)
 {
-    std::ifstream file(argument);
-    if (!file) return argument;
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
+    std::ifstream file(argument, std::ios::binary);
+    if (!file) {
+        text = argument;
+        return true;
+    }
+    text.clear();
+    char chunk[65536];
+    while (file.read(chunk, sizeof chunk) || file.gcount() > 0) {
+        const auto count = static_cast<size_t>(file.gcount());
+        if (count > maxQueryFileBytes - text.size()) return false;
+        text.append(chunk, count);
+    }
+    return true;
+}
+
+/// Writes each of the model's errors with its position, then what could not be done.
+void reportErrors(const VELK::TimedAutomataSystem& model, const std::string& failure)
+{
+    for (const VELK::error_t& error : model.getErrors()) std::cerr << error << "\n";
+    std::cerr << failure << "\n";
 }
 
 double peakMegabytes()
@@ -71,36 +94,55 @@ double peakMegabytes()
 
 int usage()
 {
-    std::cerr << "usage: quorva-check MODEL.xml QUERY|QUERY-FILE [--order 0|1|2] [--representation 0-3]\n"
+    std::cerr << "usage: quorva-check MODEL.xml QUERY|QUERY-FILE [--order 0-5] [--representation 0-3]\n"
                  "       [--extrapolation 0-4] [--trace 0|1|2] [--criterion 0|1|3] [--reduction 0-2]\n"
-                 "       [--hashbits N]\n";
-    return 2;
+                 "       [--hashbits 5-32]\n";
+    return 1;
 }
 
+/// An option of the tool: the field it sets and the values it takes.
+struct ToolOption
+{
+    const char* name;
+    int32_t ModelCheckerOptions::*field;
+    const char* values;  ///< as the usage lists them
+    bool (*accepts)(long value);
+};
+
+const ToolOption toolOptions[] = {
+    {"--order", &ModelCheckerOptions::searchOrder, "0-5",
+     [](long v) { return v >= breadthFirst && v <= closestToTargetFirst; }},
+    {"--representation", &ModelCheckerOptions::representation, "0-3",
+     [](long v) { return v >= dbmRepresentation && v <= convexHullRepresentation; }},
+    {"--extrapolation", &ModelCheckerOptions::extrapolation, "0-4",
+     [](long v) { return v >= automaticExtrapolation && v <= lowerUpperExtrapolation; }},
+    {"--trace", &ModelCheckerOptions::traceKind, "0, 1 or 2",
+     [](long v) { return v >= noTrace && v <= optimalTrace; }},
+    // Criterion 2 (slowest) has no cost function: with an optimal trace it ended the tool.
+    {"--criterion", &ModelCheckerOptions::traceCriterion, "0, 1 or 3",
+     [](long v) { return v >= INT32_MIN && v <= INT32_MAX && hasCostFunction(static_cast<int32_t>(v)); }},
+    {"--reduction", &ModelCheckerOptions::reduction, "0-2", [](long v) { return v >= 0 && v <= 2; }},
+    {"--hashbits", &ModelCheckerOptions::hashBits, "5-32", [](long v) { return v >= 5 && v <= 32; }},
+};
+
+/// Sets the option name to value; false, with the reason on standard error, when the tool has
+/// no such option or the option does not take the value.
 bool parseOption(ModelCheckerOptions& options, const char* name, const char* value)
 {
-    char* end = nullptr;
-    const long number = std::strtol(value, &end, 10);
-    if (*value == '\0' || *end != '\0') return false;
-    const int v = static_cast<int>(number);
-    if (std::strcmp(name, "--order") == 0) {
-        options.searchOrder = v;
-    } else if (std::strcmp(name, "--representation") == 0) {
-        options.representation = v;
-    } else if (std::strcmp(name, "--extrapolation") == 0) {
-        options.extrapolation = v;
-    } else if (std::strcmp(name, "--trace") == 0) {
-        options.traceKind = v;
-    } else if (std::strcmp(name, "--criterion") == 0) {
-        options.traceCriterion = v;
-    } else if (std::strcmp(name, "--reduction") == 0) {
-        options.reduction = v;
-    } else if (std::strcmp(name, "--hashbits") == 0) {
-        options.hashBits = v;
-    } else {
-        return false;
+    for (const ToolOption& option : toolOptions) {
+        if (std::strcmp(name, option.name) != 0) continue;
+        char* end = nullptr;
+        errno = 0;
+        const long number = std::strtol(value, &end, 10);
+        if (*value == '\0' || *end != '\0' || errno == ERANGE || !option.accepts(number)) {
+            std::cerr << "quorva-check: " << name << " takes " << option.values << ", not '" << value << "'\n";
+            return false;
+        }
+        options.*option.field = static_cast<int32_t>(number);
+        return true;
     }
-    return true;
+    std::cerr << "quorva-check: unknown option '" << name << "'\n";
+    return false;
 }
 
 }  // namespace
@@ -111,26 +153,37 @@ int main(int argc, char** argv)
     ModelCheckerOptions options;
     options.representation = 0;
     options.progress = true;  // the job counts the explored states through its ticks
-    for (int k = 3; k + 1 < argc; k += 2) {
+    for (int k = 3; k < argc; k += 2) {
+        if (k + 1 == argc) {
+            std::cerr << "quorva-check: " << argv[k] << " needs a value\n";
+            return usage();
+        }
         if (!parseOption(options, argv[k], argv[k + 1])) return usage();
     }
-    if (argc % 2 == 0) return usage();
 
     VELK::TimedAutomataSystem model;
     try {
         // The reader throws on some faults of the document (an unknown element).
         if (VELK::parseXMLSystemFile(argv[1], &model, true) != 0 || model.hasErrors()) {
-            for (const VELK::error_t& error : model.getErrors()) std::cerr << error.message << "\n";
-            std::cerr << "cannot read " << argv[1] << "\n";
+            reportErrors(model, std::string("cannot read ") + argv[1]);
             return 1;
         }
+        // The set-up compiles the model and adds the compiler's errors to the model's.
         Counted<ModelChecker> checker(new ModelChecker(&model, options));
+        if (model.hasErrors()) {
+            reportErrors(model, std::string("cannot compile ") + argv[1]);
+            return 1;
+        }
         Counted<PropertyBuilder> builder(checker->newPropertyBuilder());
-        const std::string query = readQuery(argv[2]);
+        std::string query;
+        if (!readQuery(argv[2], query)) {
+            std::cerr << "quorva-check: the query file " << argv[2] << " holds more than " << maxQueryFileBytes
+                      << " bytes (16 MB), the most a query file may hold\n";
+            return 1;
+        }
         if (builder->parse(query.c_str(), false) != 0 || model.hasErrors() ||
             builder->getProperties().empty()) {
-            for (const VELK::error_t& error : model.getErrors()) std::cerr << error.message << "\n";
-            std::cerr << "cannot read the query\n";
+            reportErrors(model, "cannot read the query");
             return 1;
         }
         const PropertyRecord& property = builder->getProperties().front();

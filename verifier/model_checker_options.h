@@ -41,6 +41,13 @@ enum TraceCriterion : int32_t
     shortestTrace = 3,
 };
 
+/// True for the criteria a search can order and prune by: none, or one with a cost function.
+/// Slowest has none: an optimal trace by it called a null cost function.
+inline bool hasCostFunction(int32_t criterion)
+{
+    return criterion == noCriterion || criterion == fastestTrace || criterion == shortestTrace;
+}
+
 /// The extrapolation of zones.
 enum ExtrapolationKind : int32_t
 {

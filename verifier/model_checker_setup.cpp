@@ -175,6 +175,9 @@ void ModelChecker::checkSearchOrder()
     // gives: an optimal trace without one called a null cost function.
     if (options.traceKind == optimalTrace && options.traceCriterion == noCriterion)
         throw SystemException("Cannot find an optimal trace without an optimality criterion.");
+    if (!hasCostFunction(searchCriterion()))
+        throw SystemException("Cannot search by optimality criterion %d: it has no cost function.",
+                              static_cast<int>(searchCriterion()));
 }
 
 void ModelChecker::addInternalVariables()

@@ -485,6 +485,15 @@ const ConstructionRefusal constructionRefusals[] = {
      "Cannot use search order based on an optimality criterion without an optimality criterion."},
     {"OptimalTraceWithoutCriterion", "mutex_holds.txt", 0, 2, 0,
      "Cannot find an optimal trace without an optimality criterion."},
+    // Criteria without a cost function: the query filter called a null one.
+    {"OptimalTraceBySlowest", "mutex_holds.txt", 0, 2, 2,
+     "Cannot search by optimality criterion 2: it has no cost function."},
+    {"OptimalTraceByUnknownCriterion", "mutex_holds.txt", 0, 2, 99,
+     "Cannot search by optimality criterion 99: it has no cost function."},
+    {"SmallestCostFirstBySlowest", "mutex_holds.txt", 3, 1, 2,
+     "Cannot search by optimality criterion 2: it has no cost function."},
+    {"ClosestToTargetByNegativeCriterion", "mutex_holds.txt", 5, 1, -5,
+     "Cannot search by optimality criterion -5: it has no cost function."},
 };
 
 class RefusedOptions : public ::testing::TestWithParam<ConstructionRefusal>
