@@ -144,9 +144,13 @@ int readDocument(std::string_view xml, int options, ParserBuilder* builder, bool
     }
     resetPositions();
     continuePositionsAfterModelOf(builder);
-    // The library reports an empty text as extra content at its end; it ends before the root.
-    if (xml.empty()) {
-        throw std::runtime_error("Unexpected end of XML document");
+    // Reading in pieces, the library reports a text without a root element (nothing, blank
+    // lines, only a declaration or comments) as extra content at its end: the payload of one
+    // blank line was answered "Extra content at the end of the document". It is the library's
+    // empty document.
+    if (!holdsElement(xml)) {
+        reportDocumentError(builder, TextPoint{}, "Document is empty");
+        return 0;
     }
     const size_t crowded = findTagWithMoreAttributes(xml, XMLReader::maxAttributes);
     if (crowded != std::string_view::npos) {

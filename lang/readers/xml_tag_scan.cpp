@@ -1,4 +1,4 @@
-// A scan of an XML document's raw text for tags with too many attributes.
+// Scans of an XML document's raw text: for tags with too many attributes, for any element.
 #include "lang/readers/xml_tag_scan.h"
 
 #include <algorithm>
@@ -79,9 +79,12 @@ size_t pastTag(std::string_view xml, size_t start, size_t limit)
     return at;
 }
 
-}  // namespace
-
-size_t findTagWithMoreAttributes(std::string_view xml, size_t limit)
+// Calls tagAt with the offset of the "<" of every element tag of xml, start or end, in order;
+// comments, CDATA sections, processing instructions and declarations are passed over. tagAt
+// answers the offset to go on from, or npos to stop at the tag. Answers the offset of the tag
+// stopped at, or npos.
+template <typename TagAt>
+size_t findElementTag(std::string_view xml, TagAt tagAt)
 {
     size_t at = 0;
     while ((at = xml.find('<', at)) != none) {
@@ -94,7 +97,7 @@ size_t findTagWithMoreAttributes(std::string_view xml, size_t limit)
         } else if (startsWith(xml, at, "<!")) {
             at = pastDeclaration(xml, at + 2);
         } else {
-            const size_t next = pastTag(xml, at, limit);
+            const size_t next = tagAt(at);
             if (next == none) {
                 return at;
             }
@@ -102,6 +105,18 @@ size_t findTagWithMoreAttributes(std::string_view xml, size_t limit)
         }
     }
     return none;
+}
+
+}  // namespace
+
+size_t findTagWithMoreAttributes(std::string_view xml, size_t limit)
+{
+    return findElementTag(xml, [xml, limit](size_t at) { return pastTag(xml, at, limit); });
+}
+
+bool holdsElement(std::string_view xml)
+{
+    return findElementTag(xml, [](size_t) { return none; }) != none;
 }
 
 TextPoint textPoint(std::string_view text, size_t offset)

@@ -23,6 +23,10 @@ struct TextPoint
 /// passed over. Linear in the length of xml.
 size_t findTagWithMoreAttributes(std::string_view xml, size_t limit);
 
+/// True when xml holds an element tag outside comments, CDATA sections, processing
+/// instructions and declarations: false for a document without a root element.
+bool holdsElement(std::string_view xml);
+
 /// The line and column of the character at offset in text (offset at most text's length).
 TextPoint textPoint(std::string_view text, size_t offset);
 

@@ -184,7 +184,6 @@ INSTANTIATE_TEST_SUITE_P(
         StructureCase{"UnknownTagInLocation",
                       withTemplate("<location id='a'><colour/></location><init ref='a'/>"),
                       "Unknown tag in XML file"},
-        StructureCase{"EmptyDocument", "", "Unexpected end of XML document"},
         StructureCase{"EmptyNta", "<nta/>", "Unexpected end of XML document"},
         StructureCase{"MissingSystem", "<nta><declaration>int x;</declaration></nta>",
                       "Unexpected end of XML document"},
@@ -268,6 +267,11 @@ std::string withAttributes(int count)
 INSTANTIATE_TEST_SUITE_P(
     XmlReader, DocumentFaults,
     ::testing::Values(
+        // The library reports a text without a root element as extra content at its end.
+        DocumentFaultCase{"EmptyDocument", "", "Document is empty @  1:0"},
+        DocumentFaultCase{"BlankLines", "\n\n", "Document is empty @  1:0"},
+        DocumentFaultCase{"OnlyADeclaration", "<?xml version='1.0'?>\n", "Document is empty @  1:0"},
+        DocumentFaultCase{"ContentAfterTheRoot", "<nta/><x/>", "Extra content at the end of the document @  1:6"},
         DocumentFaultCase{"MismatchedEndTag", "<nta><declaration>int x;</nta>",
                           "Opening and ending tag mismatch: declaration line 1 and nta @  1:30"},
         DocumentFaultCase{"InvalidUtf8", "<nta>\n<declaration>int \xff x;</declaration></nta>",

@@ -1,5 +1,5 @@
-// The scan of a document's raw text for tags with more attributes than allowed, and the line and
-// column of a place in a text.
+// The scans of a document's raw text for tags with more attributes than allowed and for any
+// element, and the line and column of a place in a text.
 
 #include "lang/readers/xml_tag_scan.h"
 
@@ -66,6 +66,34 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"UnclosedValue", pad + "<a b='1' c='2' d='3", none},
         ScanCase{"UnclosedComment", pad + "<!-- <a b='1' c='2' d='3' e='4'>", none}),
     [](const ::testing::TestParamInfo<ScanCase>& info) { return info.param.name; });
+
+struct ElementCase
+{
+    const char* name;
+    std::string xml;
+    bool holdsElement;
+};
+
+void PrintTo(const ElementCase& row, std::ostream* out) { *out << row.name; }
+
+class ElementScan : public ::testing::TestWithParam<ElementCase>
+{};
+
+TEST_P(ElementScan, TellsADocumentWithoutARootElement)
+{
+    EXPECT_EQ(VELK::holdsElement(GetParam().xml), GetParam().holdsElement);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    XmlTagScan, ElementScan,
+    ::testing::Values(ElementCase{"Nothing", "", false}, ElementCase{"BlankLines", "\n \t\n\n", false},
+                      ElementCase{"DeclarationAndComments", "<?xml version='1.0'?>\n<!-- <nta> -->\n", false},
+                      ElementCase{"DoctypeWithSubset", "<!DOCTYPE nta [ <!ELEMENT nta ANY> ]>", false},
+                      ElementCase{"CdataOnly", "<![CDATA[<nta>]]>", false},
+                      ElementCase{"TextWithoutTags", "modelCheck", false},
+                      ElementCase{"RootAfterProlog", "<?xml version='1.0'?>\n<!-- c -->\n<nta/>", true},
+                      ElementCase{"EndTagOnly", "</nta>", true}),
+    [](const ::testing::TestParamInfo<ElementCase>& info) { return info.param.name; });
 
 struct PointCase
 {

@@ -89,6 +89,13 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"MismatchedEndTag", "<nta><declaration>int a;</declaration\n",
                     "expected '>' @  2:1"},
         HostileCase{"NotXml", "modelCheck", "Document is empty @  1:1"},
+        // Documents without a root element were answered "Extra content at the end of the
+        // document"; content after the root still is.
+        HostileCase{"EmptyPayload", "\n", "Document is empty @  1:1"},
+        HostileCase{"BlankLines", "\n  \n\t\n", "Document is empty @  1:1"},
+        HostileCase{"OnlyADeclarationAndAComment", "<?xml version=\"1.0\"?>\n<!-- <nta> -->\n",
+                    "Document is empty @  1:1"},
+        HostileCase{"ContentAfterTheRoot", "<nta/><x/>", "Extra content at the end of the document @  1:7"},
         HostileCase{"ElementWith100000Attributes", withAttributes(100000),
                     "Too many attributes in one element: at most 64 are supported @  2:25"},
         HostileCase{"MoreLocationsThanASystemCanHave", withLocations(70000),
