@@ -188,13 +188,13 @@ public:
 /// True when every edge leaves the current location of its process in state and no process
 /// takes two edges: only such a tuple is a transition the state has. The guards alone let a
 /// process in B take its edge A -> B, a step that no listing of transitions offers.
-bool leavesCurrentLocations(ConcreteState& state, const std::vector<const Edge*>& edges)
+bool leavesCurrentLocations(ConcreteState& state, const std::vector<const Edge*>& edges, int processCount)
 {
-    for (size_t k = 0; k < edges.size(); ++k) {
-        const int process = edges[k]->getProcess()->getNumber();
-        if (edges[k]->getSource() != state.getLocation(process)) return false;
-        for (size_t earlier = 0; earlier < k; ++earlier)
-            if (edges[earlier]->getProcess() == edges[k]->getProcess()) return false;
+    std::vector<bool> moved(static_cast<size_t>(processCount), false);
+    for (const Edge* edge : edges) {
+        const int process = edge->getProcess()->getNumber();
+        if (edge->getSource() != state.getLocation(process) || moved[static_cast<size_t>(process)]) return false;
+        moved[static_cast<size_t>(process)] = true;
     }
     return true;
 }
@@ -304,7 +304,7 @@ void Server::writeConcreteStep(std::ostream& reply, System& system, ConcreteStat
                                std::vector<const Edge*>& edges)
 {
     if (!system.checkInvariants(&state)) throw ProtocolError("State violates invariant");
-    if (!leavesCurrentLocations(state, edges)) throw ProtocolError("%s", notEnabled);
+    if (!leavesCurrentLocations(state, edges, system.processCount())) throw ProtocolError("%s", notEnabled);
     edges.push_back(nullptr);
     const EdgeTuple transition = EdgeTupleTable::intern(edges.data());
     for (EdgeTuple edge = transition; *edge != nullptr; ++edge) {
