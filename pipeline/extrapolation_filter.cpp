@@ -26,6 +26,9 @@ bool ExtrapolationFilter::put(Successor* x)
 {
     pipeline::changeZoneOrRelease(x, clockCount, [&](dbm::fed_t& zone) {
         zone.splitExtrapolate(diagonals.data(), diagonals.data() + diagonals.size(), maxBounds.data());
+        // One maximal bound cannot keep the lower bounds of "#tau" and drop its upper bounds,
+        // as the lower/upper extrapolation does: its bound is infinite, and this drops them.
+        pipeline::freeHiddenClockUpperBounds(zone);
     });
     return ActiveClockReductionFilter::put(x);
 }

@@ -1,5 +1,5 @@
-// Helpers shared by the zone-abstracting successor stages: clock count, set-up checks and the
-// release of a successor's state when changing its zone fails.
+// Helpers shared by the zone-abstracting successor stages: clock count, set-up checks, the bound of
+// the fastest-trace clock and the release of a successor's state when changing its zone fails.
 #ifndef QUORVA_PIPELINE_EXTRAPOLATION_SUPPORT_H
 #define QUORVA_PIPELINE_EXTRAPOLATION_SUPPORT_H
 
@@ -45,6 +45,17 @@ inline ExtrapolationInfo boundsAt(const ExtrapolationInfo& property, const Locat
     bounds.merge(property);
     bounds.merge(location.getExtrapolation());
     return bounds;
+}
+
+/// Frees the upper bounds of the fastest-trace clock "#tau" (hiddenClock()) in zone, when the
+/// zone has that clock. No guard reads it and nothing resets it: the fastest trace's cost reads
+/// its lower bounds alone, and with its upper bounds every zone of a periodic run is new, so a
+/// search never ends. Its lower bounds stay exact.
+inline void freeHiddenClockUpperBounds(dbm::fed_t& zone)
+{
+    const int hidden = hiddenClock();
+    if (hidden > 0 && static_cast<cindex_t>(hidden) < zone.getDimension())
+        zone.freeUpper(static_cast<cindex_t>(hidden));
 }
 
 /// Raises Bug naming the stage when no system was sent before init.

@@ -49,6 +49,8 @@ public:
     VELK::expression_t getProperty() override { return property; }
     storage::DefaultStatisticsCollector* getStatistics() override { return statistics.get(); }
     void tick() override;
+    /// A round of work counts towards the cadence of the watch and the lines as a state does.
+    void tickWork() override { tick(); }
     [[noreturn]] void error(const char* message) override;
     SSQLJob* getQuery() override { return query.get(); }
 

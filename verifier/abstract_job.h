@@ -42,6 +42,9 @@ public:
     virtual storage::DefaultStatisticsCollector* getStatistics() = 0;
     /// Called once per explored state.
     virtual void tick() = 0;
+    /// Called once per round of work that explores no state (a round of widening a cycle), so
+    /// that such work is watched and reported as the explored states are; counts no state.
+    virtual void tickWork() {}
     /// Refuses the job with message; the server's job raises its protocol error here. The run
     /// ends with the error status also when it returns.
     virtual void error(const char* message) = 0;

@@ -1,4 +1,5 @@
-// The progress filter of symbolic states, its factory, and the tick sink of successors.
+// The progress filter of symbolic states, its factory, the job reporter and the tick sink of
+// successors.
 #include "verifier/job_progress_filter.h"
 
 #include "pipeline/property_keys.h"
@@ -16,7 +17,7 @@ bool JobProgressFilter::put(SymbolicState* state)
     return next->put(owned.handOut());
 }
 
-void JobTickSink::setProperty(const char* key, void* value)
+void JobReporter::setProperty(const char* key, void* value)
 {
     if (key == pipeline::jobKey) job = pipeline::jobKey.unwrap(value);
     if (key == pipeline::silentKey) silent = *pipeline::silentKey.unwrap(value);
@@ -24,7 +25,7 @@ void JobTickSink::setProperty(const char* key, void* value)
 
 bool JobTickSink::put(Successor*)
 {
-    if (job != nullptr && !silent) job->tick();
+    reporter.stateExplored();
     return true;
 }
 

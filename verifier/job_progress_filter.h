@@ -1,4 +1,4 @@
-// The pipeline stage that reports every explored state to the job.
+// The stages that report the work of a search to its job: explored states and rounds of work.
 #ifndef QUORVA_VERIFIER_JOB_PROGRESS_FILTER_H
 #define QUORVA_VERIFIER_JOB_PROGRESS_FILTER_H
 
@@ -23,20 +23,43 @@ private:
     AbstractJob* job = nullptr;
 };
 
+/// The job of a search as the search's stages report to it. Like the reachability search, it
+/// reports only while progress is reported ("verifier:SILENT" false) and once "verifier:JOB"
+/// has brought a job. A report may throw (the job ends a search whose output has gone).
+class JobReporter
+{
+public:
+    /// Takes "verifier:JOB" and "verifier:SILENT"; ignores other keys.
+    void setProperty(const char* key, void* value);
+    /// One explored state.
+    void stateExplored()
+    {
+        if (reporting()) job->tick();
+    }
+    /// One round of work that explores no state.
+    void roundDone()
+    {
+        if (reporting()) job->tickWork();
+    }
+
+private:
+    bool reporting() const { return job != nullptr && !silent; }
+
+    AbstractJob* job = nullptr;
+    bool silent = true;
+};
+
 /// Reports every successor that reaches it to the job as one explored state and accepts it; the
 /// successor stays with its owner, so a tick that throws leaves nothing to give back. The loop
-/// and robust checkers put it in the fan-out of their new states. Like the reachability search,
-/// it ticks only while progress is reported ("verifier:SILENT" false) and once "verifier:JOB"
-/// has brought a job.
+/// and robust checkers put it in the fan-out of their new states.
 class JobTickSink : public pipeline::Sink<Successor>
 {
 public:
-    void setProperty(const char* key, void* value) override;
+    void setProperty(const char* key, void* value) override { reporter.setProperty(key, value); }
     bool put(Successor* successor) override;
 
 private:
-    AbstractJob* job = nullptr;
-    bool silent = true;
+    JobReporter reporter;
 };
 
 /// The "progress-filter" factory: a new JobProgressFilter.

@@ -22,15 +22,19 @@ DFSStack::~DFSStack() { releaseClosingState(); }
 void DFSStack::setProperty(const char* key, void* value)
 {
     if (key == pipeline::systemKey) system = pipeline::systemKey.unwrap(value);
+    reporter.setProperty(key, value);
 }
 
 bool DFSStack::put(Successor* successor)
 {
     SymbolicState* s = successor->state;
     const uint32_t hash = discreteHash(s);
+    // The stack owns s; a cycle test that throws (a report to the job) gives it back.
+    PooledState owned(s);
     const PathStack::Node* node = path.find(*s, hash, [&](const PathStack::Node& candidate) {
         return s->zone.intersects(candidate.successor.state->zone) && closesCycle(candidate, *successor);
     });
+    owned.handOut();
     if (node == nullptr) {
         path.push(*successor, hash);
         return true;
@@ -76,7 +80,7 @@ bool DFSStack::closesCycle(const PathStack::Node& node, const Successor& success
     // inclusion test would take it as stable and report a cycle no valuation can follow.
     std::vector<CycleEntry> cycle;
     return path.collectCycle(*system, &node, successor, std::move(zone), true, cycle) &&
-           keepRecurringValuations(*system, cycle, RoundEnd::AtStableEntry);
+           keepRecurringValuations(*system, cycle, RoundEnd::AtStableEntry, [this] { reporter.roundDone(); });
 }
 
 // ---- DeadlockDetector.

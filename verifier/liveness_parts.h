@@ -12,6 +12,7 @@
 #include "runtime/counted.h"
 #include "runtime/expression.h"
 #include "runtime/system.h"
+#include "verifier/job_progress_filter.h"
 #include "verifier/path_stack.h"
 
 class DeadlockHelper;
@@ -35,7 +36,7 @@ public:
     explicit DFSStack(storage::PassedList* passedList);
     /// Returns the held closing state to its pool; the path returns its own.
     ~DFSStack() override;
-    /// Keeps "verifier:SYSTEM".
+    /// Keeps "verifier:SYSTEM", and the job, to which every round of a cycle test is reported.
     void setProperty(const char* key, void* value) override;
     /// Emits a cycle pair or pushes the successor (whose state the stack owns from then on).
     bool put(Successor* successor) override;
@@ -61,6 +62,7 @@ private:
     PathStack path;  // after system: its states go back to system's pool when it goes
     storage::PassedList* passedList;
     SymbolicState* closingState = nullptr;
+    JobReporter reporter;
 };
 
 /// Emits (i, i) for a state with valuations that can neither take a transition nor wait their

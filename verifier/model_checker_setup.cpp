@@ -8,6 +8,7 @@
 #include "base/start_up_switches.h"
 #include "compiler/compiler.h"
 #include "lang/core/system.h"
+#include "pipeline/hidden_clock_filter.h"
 #include "pipeline/sorting_filter.h"
 #include "runtime/exceptions.h"
 #include "runtime/symbolic_state.h"
@@ -226,7 +227,13 @@ void ModelChecker::configureFilters(int kind)
     case automaticExtrapolation:
         throw Bug("Unreachable");
     case noExtrapolation:
-        configuration.remove(extrapolationFilterName);
+        // The clock "#tau" is the search's own, not the model's: it is bounded as every other
+        // kind bounds it, or a periodic model would make every zone new.
+        if (hiddenClock() == -1) {
+            configuration.remove(extrapolationFilterName);
+        } else {
+            configuration.set(extrapolationFilterName, makeHiddenClockFilter);
+        }
         break;
     case differenceExtrapolation:
         configuration.alias(extrapolationFilterName, differenceExtrapolationFilterName);

@@ -26,7 +26,8 @@ dbm::fed_t stepBackInto(System& system, SymbolicState* predecessor, const CycleE
     return zone;
 }
 
-bool keepRecurringValuations(System& system, std::vector<CycleEntry>& cycle, RoundEnd end)
+bool keepRecurringValuations(System& system, std::vector<CycleEntry>& cycle, RoundEnd end,
+                             const std::function<void()>& roundDone)
 {
     for (bool stable = false; !stable;) {
         const CycleEntry* previous = &cycle.back();
@@ -40,6 +41,7 @@ bool keepRecurringValuations(System& system, std::vector<CycleEntry>& cycle, Rou
             if (current.zone.isEmpty()) return false;
             previous = &current;
         }
+        if (!stable) roundDone();
     }
     return true;
 }

@@ -4,6 +4,7 @@
 #define QUORVA_VERIFIER_PATH_STACK_H
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "base/intrusive_hash_table.h"
@@ -48,8 +49,10 @@ enum class RoundEnd
 /// Shrinks every entry of cycle (ordered backwards in time, the last entry's predecessor being
 /// the first) to the valuations that lead round the cycle again, round after round, until an
 /// entry is left unchanged: true, its valuations can go round for ever. False as soon as an
-/// entry is left empty. cycle must not be empty.
-bool keepRecurringValuations(System& system, std::vector<CycleEntry>& cycle, RoundEnd end);
+/// entry is left empty. cycle must not be empty. roundDone is called after every round that
+/// does not end the shrinking (it may throw, which ends it).
+bool keepRecurringValuations(System& system, std::vector<CycleEntry>& cycle, RoundEnd end,
+                             const std::function<void()>& roundDone);
 
 /// A function for the fan-out of a depth-first checker that puts s, the state just pushed on
 /// the path, into transitions. The transition filter gives its state back to the pool when it

@@ -53,6 +53,7 @@ void RobustDFSStack::setProperty(const char* key, void* value)
 {
     members.setProperty(key, value);
     if (key == pipeline::systemKey) system = pipeline::systemKey.unwrap(value);
+    reporter.setProperty(key, value);
 }
 
 void RobustDFSStack::pop() { path.pop(*passed); }
@@ -91,12 +92,14 @@ bool RobustDFSStack::enlargeByCycle(const PathStack::Node& node, Successor* succ
     dbm::fed_t all(successor->state->zone.getDimension());
     all.setInit();
     if (!path.collectCycle(*system, &node, *successor, std::move(all), false, cycle) ||
-        !keepRecurringValuations(*system, cycle, RoundEnd::AfterRound)) {
+        !keepRecurringValuations(*system, cycle, RoundEnd::AfterRound, [this] { reporter.roundDone(); })) {
         return false;
     }
 
     // Forward replay from node's state: each entry's zone becomes the image of the one before
-    // it, until an entry is covered by its new image.
+    // it, until an entry is covered by its new image. Without extrapolation that may take as
+    // many rounds as a clock that is never reset takes to reach the largest bound, so each
+    // round is reported to the job, which may end the search.
     size_t from = 0;
     size_t to = cycle.size() - 1;
     for (;;) {
@@ -111,6 +114,7 @@ bool RobustDFSStack::enlargeByCycle(const PathStack::Node& node, Successor* succ
         if (stable) break;
         from = to;
         to = to == 0 ? cycle.size() - 1 : to - 1;
+        reporter.roundDone();
     }
 
     if (!successor->state->zone.intersects(cycle.front().zone)) return false;

@@ -12,13 +12,13 @@
 #include "pipeline/while.h"
 #include "runtime/counted.h"
 #include "runtime/system.h"
+#include "verifier/job_progress_filter.h"
 #include "verifier/path_stack.h"
 #include "verifier/trace.h"
 #include "verifier/waiting_stack.h"
 
 class AbstractJob;
 class FilterConfiguration;
-class JobTickSink;
 class TraceStore;
 class SymbolicState;
 namespace storage {
@@ -55,7 +55,8 @@ public:
 
     /// Connects the replay chain after the members' init.
     void init() override;
-    /// Passes every key to the members, then keeps "verifier:SYSTEM".
+    /// Passes every key to the members, then keeps "verifier:SYSTEM" and the job, to which
+    /// every round of widening a cycle is reported.
     void setProperty(const char* key, void* value) override;
     /// Closes a cycle or pushes the successor (see the class); answers the next stage's answer
     /// after a push, true otherwise.
@@ -84,6 +85,7 @@ private:
     PathStack path;  // after system: its states go back to system's pool when it goes
     storage::PassedList* passed;
     pipeline::Sink<Successor>* enlarged;
+    JobReporter reporter;
 };
 
 /// Decides robust reachability ("E<>*", and "A[]*" through the negated predicate): a

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include "base/exceptions.h"
 #include "pipeline/active_clock_reduction_filter.h"
 #include "pipeline/extrapolation_filter.h"
+#include "pipeline/hidden_clock_filter.h"
 #include "pipeline/local_extrapolation_filter.h"
 #include "pipeline/property_keys.h"
 #include "runtime/clock_expression.h"
@@ -398,6 +400,29 @@ TEST_F(ExtrapolationStageTest, MergedLowerUpperKeepsTheHiddenClocksSeparateBound
     EXPECT_TRUE(holds(zone, {0, 2, 100})) << "no lower-bound constant: upper bounds of #tau are dropped";
     EXPECT_FALSE(holds(zone, {0, 2, 2})) << "its lower bound stays exact";
     EXPECT_FALSE(holds(zone, {0, 0, 3})) << "x's bounds are merged: its lower bound stays";
+}
+
+// What the fastest-trace set-up sends: an infinite bound for "#tau" in the map the lower/upper
+// stage reads as upper-bound constants. Every stage a fastest-trace search may run with then
+// keeps the lower bound of "#tau" (the time the cost reads) and drops its upper bounds, so that
+// the rounds of a periodic model, which only raise "#tau", are covered by the first one.
+TEST_F(ExtrapolationStageTest, EveryFastestTraceStageDropsOnlyTheUpperBoundsOfTheHiddenClock)
+{
+    const cindex_t tau = static_cast<cindex_t>(prepare(oneSidedModel, true));
+    HiddenClockScope hidden(static_cast<int>(tau));
+    ExtrapolationInfo property;
+    property.addUpperBound(tau, 0x3fffffff);
+    std::vector<std::pair<std::string, std::unique_ptr<Stage>>> stages;
+    for (Kind kind : {Kind::Global, Kind::LU, Kind::LUMerged})
+        stages.emplace_back(kindName(kind), stage(kind, &property));
+    stages.emplace_back("HiddenClock", std::unique_ptr<Stage>(dynamic_cast<Stage*>(
+                                           makeHiddenClockFilter(nullptr, ""))));
+    stages.back().second->connect(&recorder);
+    for (auto& [name, filter] : stages) {
+        const dbm::fed_t& zone = forwarded(*filter, stateAt({0}, {{1, 1, 2}, {tau, 3, 3}}));
+        EXPECT_TRUE(holds(zone, {0, 2, 100})) << name << ": the upper bounds of #tau are dropped";
+        EXPECT_FALSE(holds(zone, {0, 2, 2})) << name << ": its lower bound stays exact";
+    }
 }
 
 // ---- Difference constraints under local extrapolation ---------------------------------------

@@ -260,6 +260,8 @@ void PrintTo(const OptimalCase& row, std::ostream* out) { *out << row.name; }
 
 // shortest_fastest: G in one transition at time 7, or in three at time 3. fastest_after_resets:
 // G at time 7 in five transitions, or in four after three rounds that reset x at time 9 or later.
+// fastest_beside_period: G at time 4 in three transitions (one of them the periodic tick), under
+// every extrapolation.
 const OptimalCase optimalCases[] = {
     {"ShortestBreadthFirst", 0, 3, 0, "shortest_fastest.txt", 1, 7},
     {"ShortestDepthFirst", 1, 3, 0, "shortest_fastest.txt", 1, 7},
@@ -273,6 +275,13 @@ const OptimalCase optimalCases[] = {
     {"FastestAfterResetsLocalExtrapolation", 0, 1, 3, "fastest_after_resets.txt", 5, 7},
     {"FastestAfterResetsLowerUpperExtrapolation", 0, 1, 4, "fastest_after_resets.txt", 5, 7},
     {"FastestAfterResetsLowerUpperDepthFirst", 1, 1, 4, "fastest_after_resets.txt", 5, 7},
+    {"FastestAfterResetsDifferenceExtrapolation", 0, 1, 2, "fastest_after_resets.txt", 5, 7},
+    {"FastestBesidePeriodAutomaticExtrapolation", 0, 1, 0, "fastest_beside_period.txt", 3, 4},
+    {"FastestBesidePeriodNoExtrapolation", 0, 1, 1, "fastest_beside_period.txt", 3, 4},
+    {"FastestBesidePeriodDifferenceExtrapolation", 0, 1, 2, "fastest_beside_period.txt", 3, 4},
+    {"FastestBesidePeriodLocalExtrapolation", 0, 1, 3, "fastest_beside_period.txt", 3, 4},
+    {"FastestBesidePeriodLowerUpperExtrapolation", 0, 1, 4, "fastest_beside_period.txt", 3, 4},
+    {"FastestBesidePeriodDifferenceDepthFirst", 1, 1, 2, "fastest_beside_period.txt", 3, 4},
 };
 
 class OptimalTrace : public ::testing::TestWithParam<OptimalCase>
