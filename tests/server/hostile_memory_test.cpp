@@ -121,6 +121,38 @@ HostileSession tenMillionElements(const std::string& name, const std::string& gl
                           expected};
 }
 
+/// Uploads a model whose function has a local array of ten million elements and asks a query
+/// that calls it: each step answers or gets the out-of-memory reply.
+std::string localArraySession(ServerClient& client)
+{
+    const std::string outcome = uploadOutcome(
+        client, declarationsModel("int n; int f() { int a[10000000]; a[9999999] = 1; return a[9999999]; }"));
+    if (outcome != "accepted n") return outcome == "error: " + outOfMemory ? "answered" : outcome;
+    const std::string verdict = verdictOf(client, "E<> f() == 1");
+    return verdict == "T" || verdict.rfind("<error " + outOfMemory, 0) == 0 ? "answered" : verdict;
+}
+
+/// Address-space limits at which memory runs out in different places of the upload and the
+/// query (and one where it does not).
+class OutOfMemory : public ::testing::TestWithParam<size_t>
+{};
+
+// Under 1.5 GB the upload answered "ok", then the server ended in std::terminate (SIGABRT).
+TEST_P(OutOfMemory, AnUploadOrQueryGetsAnAnswerAndTheServerGoesOn)
+{
+#ifdef QUORVA_SANITIZE
+    GTEST_SKIP() << "needs an address-space limit, which the sanitizers do not allow";
+#endif
+    ServerClient client({}, GetParam() * megabytes);
+    EXPECT_EQ(localArraySession(client), "answered") << client.transcript().substr(0, 2000);
+    EXPECT_EQ(servesThenQuits(client), "serving");
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, OutOfMemory, ::testing::Values(64, 96, 128, 160, 176, 1536),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             return std::to_string(info.param) + "MB";
+                         });
+
 INSTANTIATE_TEST_SUITE_P(
     Server, Hostile,
     ::testing::Values(
