@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <limits>
 #include <string>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -25,7 +24,6 @@ namespace ExprKind = VELK::ExprKind;
 namespace TypeKind = VELK::TypeKind;
 
 namespace {
-constexpr int32_t smallestInt = std::numeric_limits<int32_t>::min();
 constexpr int32_t largestInt = std::numeric_limits<int32_t>::max();
 
 /// One compile-time run. The code emitted for it and, unless kept, the variables made for it
@@ -351,24 +349,19 @@ void Compiler::allocateStatic(const std::string& prefix, Symbol* symbol)
     } else if (type.isKind(TypeKind::ARRAY)) {
         const auto [lower, upper] = evaluateRange(type.getArraySize());
         symbol->setBounds(lower, upper);
-        for (int64_t i = lower; i <= upper; ++i) {
-            allocateStatic(elementName(name, static_cast<int32_t>(i)), innerOf(symbol));
+        // One record where the elements hold integers and booleans only: a record per element
+        // made int a[10000000] in a function cost some 300 bytes an element.
+        if (!allocateStaticArray(name, symbol)) {
+            for (int64_t i = lower; i <= upper; ++i)
+                allocateStatic(elementName(name, static_cast<int32_t>(i)), innerOf(symbol));
         }
     } else if (type.isKind(TypeKind::STRUCT)) {
         for (Symbol* field = symbol->getFirstChild(); field != nullptr; field = field->getNextSibling()) {
             allocateStatic(name + ".", field);
         }
-    } else if (type.isKind(TypeKind::INT) || type.isKind(TypeKind::SCALAR)) {
-        int32_t lower = smallestInt;
-        int32_t upper = largestInt;
-        if (hasRange(type)) std::tie(lower, upper) = evaluateRange(type);
-        if (upper < lower) {
-            const source_range_t at = declaredAt(type);
-            throw CompileError("Upper bound must be larger than lower bound", at.start, at.end);
-        }
-        system->addStaticVariable(name, lower, upper);
-    } else if (type.isKind(TypeKind::BOOL)) {
-        system->addStaticVariable(name, 0, 1);
+    } else if (type.isKind(TypeKind::INT) || type.isKind(TypeKind::SCALAR) || type.isKind(TypeKind::BOOL)) {
+        const FieldRange range = scalarRange(type);
+        system->addStaticVariable(name, range.min, range.max);
     } else {
         throw Bug("Cannot add variable");
     }

@@ -18,6 +18,7 @@
 #include "lang/core/expression.h"
 #include "lang/core/statement_visitor.h"
 #include "runtime/counted.h"
+#include "runtime/field_range.h"
 
 namespace VELK {
 class TimedAutomataSystem;
@@ -48,6 +49,10 @@ constexpr uint64_t maxExpansion = 65536;
 constexpr uint64_t maxExpandedParts = 2097152;
 /// What one edge of a select counts besides its labels.
 constexpr uint64_t partsPerEdge = 8;
+
+/// The most variables one element of an array may hold for the array to become one record;
+/// larger elements are compiled one by one, an element then costing more than its record.
+constexpr size_t maxRecordFields = 256;
 
 /// The number of integers from lower to upper, 0 when upper < lower.
 constexpr uint64_t valueCount(int64_t lower, int64_t upper)
@@ -446,6 +451,47 @@ private:
                                  int32_t upper, std::vector<int32_t> values, bool isStatic, bool bits);
     /// Reports a state or meta variable of type to the scalarset information.
     void reportToScalarsets(const VELK::type_t& type, Variable* variable);
+    /// Whether an array of type packs its booleans into bits (a non-constant boolean array
+    /// outside static variables).
+    static bool packsBits(const VELK::type_t& type, bool isStatic);
+    /// The admissible range of an integer, scalar or boolean type: its evaluated range, 0..1
+    /// for a boolean, the whole 32 bits otherwise. CompileError "Upper bound must be larger
+    /// than lower bound" at the declared type for an empty range.
+    FieldRange scalarRange(const VELK::type_t& type);
+
+    // ---- Arrays of records and nested arrays as one record (record_arrays.cpp).
+
+    /// One variable of an array's element: an integer, scalar or boolean reached through
+    /// records and arrays, and what its name adds to the element's (".x", "[2].y").
+    struct ElementField
+    {
+        std::string suffix;
+        Symbol* symbol;
+    };
+    /// Appends the variables of node (laid out by evaluateBounds) in layout order, suffix before
+    /// each of their names; false when node holds anything else (a clock, a channel, a
+    /// reference, a bit array) or more than maxRecordFields variables.
+    bool collectFields(Symbol* node, const std::string& suffix, bool isStatic, std::vector<ElementField>& fields);
+    /// compileVariable of an array whose element holds several variables, or nests arrays, as
+    /// one record: when the element's variables are all of one storage (constants, static,
+    /// meta or state variables) and none goes to the scalarset information. False, and nothing
+    /// made or consumed, otherwise.
+    bool compileRecordArray(const std::string& name, Symbol* array, bool isStatic);
+    /// allocateStatic of an array as one record of static variables, each starting at the
+    /// lower end of its range; false, and nothing made, when its element holds other variables.
+    bool allocateStaticArray(const std::string& name, Symbol* array);
+    /// Whether no name of the array's elements is long enough for the element-name pattern to
+    /// cut it, so that the names one record forms are those elementName gives.
+    static bool namesFitUncut(const std::string& name, const std::vector<ElementField>& fields);
+    /// The names of the array's elements from its lower bound on, as one record.
+    Counted<VariableName> arrayNames(const std::string& name, const Symbol* array,
+                                     const std::vector<ElementField>& fields) const;
+    /// Gives element and its subtree the offsets of the array's last element, whose first
+    /// variable has table index last, as compiling the elements one by one leaves them.
+    static void placeLastElement(Symbol* element, uint32_t last);
+    /// The code that sets a local array without initialiser to its default value: the first
+    /// element's words, then copies of the elements stored so far onto the next ones, doubling.
+    void initialiseDefaultArray(Symbol* array);
 
     // Member order is release order backwards: the initial values go first, then the analyser,
     // the program, the system and the scope tree, and the scalarset information last.

@@ -1,10 +1,9 @@
 // Declarations and variables: the runtime variables of declared objects (an array of scalars as
-// one record, an array of records element by element), and the declarations and statements of
-// query blocks.
+// one record, an array of records as one record where its fields allow, else element by
+// element), and the declarations and statements of query blocks.
 #include <limits>
 #include <numeric>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "compiler/compiler.h"
@@ -75,23 +74,12 @@ Variable* Compiler::compileScalars(const Counted<VariableName>& names, Symbol* s
     if (type.isKind(TypeKind::CHANNEL)) {
         addChannels(names, type, count);
     } else {
-        int32_t lower = 0;
-        int32_t upper = 1;
-        const bool ranged = !type.isKind(TypeKind::BOOL) && hasRange(type);
-        if (ranged) {
-            std::tie(lower, upper) = evaluateRange(type);
-            const source_range_t at = declaredAt(type);
-            if (lower > upper)
-                throw CompileError("Upper bound must be larger than lower bound", at.start, at.end);
-        } else if (!type.isKind(TypeKind::BOOL)) {
-            lower = std::numeric_limits<int32_t>::min();
-            upper = std::numeric_limits<int32_t>::max();
-        }
+        const auto [lower, upper] = scalarRange(type);
         std::vector<int32_t> values(count);
         for (int32_t& value : values) {
             value = nextInitialValue();
             if (type.isKind(TypeKind::BOOL)) value = value != 0 ? 1 : 0;
-            if (ranged && (value < lower || value > upper)) {
+            if (value < lower || value > upper) {
                 const source_range_t at = declaredAt(type);
                 throw CompileError("Initial value out of range", at.start, at.end);
             }
@@ -151,10 +139,27 @@ void Compiler::reportToScalarsets(const type_t& type, Variable* variable)
     }
 }
 
+bool Compiler::packsBits(const type_t& type, bool isStatic)
+{
+    const type_t element = type.subType();
+    return element.isKind(TypeKind::BOOL) && !type.isConstant() && !element.isConstant() && !isStatic;
+}
+
+FieldRange Compiler::scalarRange(const type_t& type)
+{
+    if (type.isKind(TypeKind::BOOL)) return FieldRange{0, 1};
+    if (!hasRange(type)) return FieldRange{std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()};
+    const auto [lower, upper] = evaluateRange(type);
+    if (lower > upper) {
+        const source_range_t at = declaredAt(type);
+        throw CompileError("Upper bound must be larger than lower bound", at.start, at.end);
+    }
+    return FieldRange{lower, upper};
+}
+
 void Compiler::compileArray(const std::string& name, Symbol* array, bool isStatic)
 {
     const type_t& type = array->getType();
-    const type_t element = type.subType();
     const int64_t lower = array->getLowerBound();
     const int64_t upper = array->getUpperBound();
     Symbol* inner = innerOf(array);
@@ -162,7 +167,7 @@ void Compiler::compileArray(const std::string& name, Symbol* array, bool isStati
     if (isScalar(inner)) {
         // One record for all elements: an element costs its table entry, not an object.
         // Booleans of the state are packed into bits, one bit per element, named from 0.
-        const bool bits = element.isKind(TypeKind::BOOL) && !type.isConstant() && !element.isConstant() && !isStatic;
+        const bool bits = packsBits(type, isStatic);
         const Counted<VariableName> names = system->elementNames(name, bits ? 0 : static_cast<int32_t>(lower));
         const uint32_t count = lower <= upper ? static_cast<uint32_t>(upper - lower + 1) : 0;
         Variable* elements = count > 0 ? compileScalars(names, inner, count, isStatic, bits) : nullptr;
@@ -173,7 +178,7 @@ void Compiler::compileArray(const std::string& name, Symbol* array, bool isStati
                 scalarsetInfo.popIndex();
             }
         }
-    } else {
+    } else if (!compileRecordArray(name, array, isStatic)) {
         for (int64_t i = lower; i <= upper; ++i) {
             scalarsetInfo.pushIndex(static_cast<int32_t>(i));
             compileVariable(elementName(name, static_cast<int32_t>(i)), inner, isStatic);

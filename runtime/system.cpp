@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <ostream>
 #include <typeinfo>
+#include <utility>
 
 #include <boost/format.hpp>
 
@@ -95,13 +96,13 @@ Counted<VariableName> System::elementNames(const std::string& array, int32_t fir
     return Counted<VariableName>(new VariableName(array, static_cast<uint32_t>(variables.size()), first));
 }
 
-template <typename Record>
-Variable* System::addVectorVariables(Counted<VariableName> names, int32_t min, int32_t max,
-                                     std::vector<int32_t> initial, bool meta)
+template <typename Record, typename... Range>
+Variable* System::addVectorVariables(Counted<VariableName> names, std::vector<int32_t> initial, bool meta,
+                                     Range&&... range)
 {
     int& words = meta ? metaCount : integerCount;
     const auto count = static_cast<uint32_t>(initial.size());
-    Counted<Variable> record(new Record(std::move(names), min, max, std::move(initial), words));
+    Counted<Variable> record(new Record(std::move(names), std::forward<Range>(range)..., std::move(initial), words));
     listInitialised(count, meta);
     words += static_cast<int>(count);
     return addVariable(std::move(record));
@@ -110,18 +111,69 @@ Variable* System::addVectorVariables(Counted<VariableName> names, int32_t min, i
 Variable* System::addStateVariables(Counted<VariableName> names, int32_t min, int32_t max,
                                     std::vector<int32_t> initial)
 {
-    return addVectorVariables<StateVariable>(std::move(names), min, max, std::move(initial), false);
+    return addVectorVariables<StateVariable>(std::move(names), std::move(initial), false, min, max);
 }
 
 Variable* System::addMetaVariables(Counted<VariableName> names, int32_t min, int32_t max,
                                    std::vector<int32_t> initial)
 {
-    return addVectorVariables<MetaVariable>(std::move(names), min, max, std::move(initial), true);
+    return addVectorVariables<MetaVariable>(std::move(names), std::move(initial), true, min, max);
 }
 
 Variable* System::addStaticVariables(Counted<VariableName> names, int32_t min, int32_t max, uint32_t count)
 {
     return addVariable(Counted<Variable>(new StaticVariable(std::move(names), min, max, count)));
+}
+
+Counted<VariableName> System::recordNames(const std::string& array, int32_t first,
+                                          std::vector<std::string> fields) const
+{
+    return Counted<VariableName>(
+        new VariableName(array, static_cast<uint32_t>(variables.size()), first, std::move(fields)));
+}
+
+namespace {
+/// Whether every field has the range of the first, so that a plain record checks them.
+bool sameRanges(const std::vector<FieldRange>& ranges)
+{
+    return std::all_of(ranges.begin(), ranges.end(), [&ranges](const FieldRange& range) {
+        return range.min == ranges.front().min && range.max == ranges.front().max;
+    });
+}
+}  // namespace
+
+template <typename Record>
+Variable* System::addVectorRecords(Counted<VariableName> names, std::vector<FieldRange> ranges,
+                                   std::vector<int32_t> initial, bool meta)
+{
+    if (sameRanges(ranges)) {
+        return addVectorVariables<Record>(std::move(names), std::move(initial), meta, ranges.front().min,
+                                          ranges.front().max);
+    }
+    return addVectorVariables<FieldRecord<Record>>(std::move(names), std::move(initial), meta, std::move(ranges));
+}
+
+Variable* System::addStateRecords(Counted<VariableName> names, std::vector<FieldRange> ranges,
+                                  std::vector<int32_t> initial)
+{
+    return addVectorRecords<StateVariable>(std::move(names), std::move(ranges), std::move(initial), false);
+}
+
+Variable* System::addMetaRecords(Counted<VariableName> names, std::vector<FieldRange> ranges,
+                                 std::vector<int32_t> initial)
+{
+    return addVectorRecords<MetaVariable>(std::move(names), std::move(ranges), std::move(initial), true);
+}
+
+Variable* System::addStaticRecords(Counted<VariableName> names, std::vector<FieldRange> ranges,
+                                   std::vector<int32_t> initial)
+{
+    if (sameRanges(ranges)) {
+        return addVariable(Counted<Variable>(
+            new StaticVariable(std::move(names), ranges.front().min, ranges.front().max, std::move(initial))));
+    }
+    return addVariable(
+        Counted<Variable>(new FieldRecord<StaticVariable>(std::move(names), std::move(ranges), std::move(initial))));
 }
 
 Variable* System::addConstants(std::vector<int32_t> values)

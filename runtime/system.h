@@ -79,6 +79,19 @@ public:
                                std::vector<int32_t> initial);
     /// count static variables of range [min, max] starting at min.
     Variable* addStaticVariables(Counted<VariableName> names, int32_t min, int32_t max, uint32_t count);
+    /// The names array[first] + field, for each field in turn, then array[first + 1] + field, ...
+    /// of the variables added next: the elements of an array of records, one variable a field.
+    Counted<VariableName> recordNames(const std::string& array, int32_t first,
+                                      std::vector<std::string> fields) const;
+    /// The variables of an array of records as one record (initial.size() variables, a whole
+    /// number of elements): the fields of each element in turn, field k of range ranges[k], as
+    /// addStateVariables, addMetaVariables and addStaticVariables (starting at initial) make them.
+    Variable* addStateRecords(Counted<VariableName> names, std::vector<FieldRange> ranges,
+                              std::vector<int32_t> initial);
+    Variable* addMetaRecords(Counted<VariableName> names, std::vector<FieldRange> ranges,
+                             std::vector<int32_t> initial);
+    Variable* addStaticRecords(Counted<VariableName> names, std::vector<FieldRange> ranges,
+                               std::vector<int32_t> initial);
     /// Constants of the values with the empty name.
     Variable* addConstants(std::vector<int32_t> values);
     /// One StateBitVariable record for the elements, named "name[j]", 32 to a word of the
@@ -137,6 +150,11 @@ public:
         return variables[index]->valueAt(state, static_cast<uint32_t>(index));
     }
     std::string nameOf(size_t index) const { return variables[index]->nameAt(static_cast<uint32_t>(index)); }
+    /// Writes the name to out without making a string.
+    void writeName(std::ostream& out, size_t index) const
+    {
+        variables[index]->writeNameAt(out, static_cast<uint32_t>(index));
+    }
     /// Sets it as getVariable(index)->setValue does.
     bool setValueOf(size_t index, PublicState* state, int32_t value) const
     {
@@ -219,10 +237,16 @@ public:
 
 private:
     Variable* addBitArray(const std::string& name, const std::vector<bool>& initial, bool meta);
-    /// addStateVariables (meta false) or addMetaVariables (meta true) with a Record of that kind.
+    /// addStateVariables (meta false) or addMetaVariables (meta true) with a Record of that kind,
+    /// made from the names, the range arguments, the initial values and the first position.
+    template <typename Record, typename... Range>
+    Variable* addVectorVariables(Counted<VariableName> names, std::vector<int32_t> initial, bool meta,
+                                 Range&&... range);
+    /// addStateRecords (meta false) or addMetaRecords (meta true): one range for every field
+    /// makes the plain record of that kind.
     template <typename Record>
-    Variable* addVectorVariables(Counted<VariableName> names, int32_t min, int32_t max,
-                                 std::vector<int32_t> initial, bool meta);
+    Variable* addVectorRecords(Counted<VariableName> names, std::vector<FieldRange> ranges,
+                               std::vector<int32_t> initial, bool meta);
     /// Lists the count variables from the next index on among the state (or meta) variables and
     /// the initialised ones.
     void listInitialised(uint32_t count, bool meta);

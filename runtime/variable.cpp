@@ -30,10 +30,43 @@ VariableName::VariableName(std::string text, uint32_t firstIndex, int32_t first)
     : text(std::move(text)), indexed(true), firstIndex(firstIndex), first(first)
 {}
 
+VariableName::VariableName(std::string text, uint32_t firstIndex, int32_t first, std::vector<std::string> fields)
+    : text(std::move(text)), indexed(true), firstIndex(firstIndex), first(first), fields(std::move(fields))
+{}
+
+std::pair<int64_t, uint32_t> VariableName::elementOf(uint32_t index) const
+{
+    const uint32_t position = index - firstIndex;
+    if (fields.empty()) return {position, 0};
+    const auto width = static_cast<uint32_t>(fields.size());
+    return {position / width, position % width};
+}
+
 std::string VariableName::of(uint32_t index) const
 {
     if (!indexed) return text;
-    return text + "[" + std::to_string(int64_t{first} + (index - firstIndex)) + "]";
+    const auto [element, field] = elementOf(index);
+    std::string name = text + "[" + std::to_string(int64_t{first} + element) + "]";
+    return fields.empty() ? name : name + fields[field];
+}
+
+void VariableName::write(std::ostream& out, uint32_t index) const
+{
+    out << text;
+    if (!indexed) return;
+    const auto [element, field] = elementOf(index);
+    out << '[' << int64_t{first} + element << ']';
+    if (!fields.empty()) out << fields[field];
+}
+
+bool VariableName::findField(const char* rest, uint32_t& field) const
+{
+    for (size_t k = 0; k < fields.size(); ++k) {
+        if (fields[k] != rest) continue;
+        field = static_cast<uint32_t>(k);
+        return true;
+    }
+    return false;
 }
 
 bool VariableName::names(uint32_t index, const std::string& wanted) const
@@ -53,8 +86,11 @@ bool VariableName::find(const std::string& wanted, uint32_t count, uint32_t& ind
     const long long number = std::strtoll(digits, &end, 10);
     if (errno != 0 || end == digits) return false;
     const long long element = number - first;
-    if (element < 0 || element >= count) return false;
-    index = firstIndex + static_cast<uint32_t>(element);
+    const uint32_t width = fields.empty() ? 1 : static_cast<uint32_t>(fields.size());
+    if (element < 0 || element >= count / width) return false;
+    uint32_t field = 0;
+    if (!fields.empty() && (*end != ']' || !findField(end + 1, field))) return false;
+    index = firstIndex + static_cast<uint32_t>(element) * width + field;
     return wanted == of(index);  // refuses "a[07]", "a[+7]" and text after the bracket
 }
 
@@ -151,6 +187,10 @@ StaticVariable::StaticVariable(Counted<VariableName> name, int32_t lo, int32_t h
     : Variable(std::move(name), false, std::vector<int32_t>(count, lo), lo, hi, lo), values(count, lo)
 {}
 
+StaticVariable::StaticVariable(Counted<VariableName> name, int32_t lo, int32_t hi, std::vector<int32_t> initial)
+    : Variable(std::move(name), false, initial, lo, hi, initial.at(0)), values(std::move(initial))
+{}
+
 int32_t StaticVariable::valueAt(PublicState*, uint32_t at) { return values[elementOf(at)]; }
 
 bool StaticVariable::setValueAt(PublicState*, uint32_t at, int32_t value)
@@ -162,7 +202,7 @@ bool StaticVariable::setValueAt(PublicState*, uint32_t at, int32_t value)
 
 std::ostream& StaticVariable::printLayoutAt(std::ostream& out, uint32_t at) const
 {
-    return out << at << ":static:" << min << ":" << max << ":" << nameAt(at);
+    return out << at << ":static:" << minAt(at) << ":" << maxAt(at) << ":" << nameAt(at);
 }
 
 // ---- StateVariable and MetaVariable ------------------------------------------------------------
@@ -193,7 +233,7 @@ bool StateVariable::setValueAt(PublicState* state, uint32_t at, int32_t value)
 
 std::ostream& StateVariable::printLayoutAt(std::ostream& out, uint32_t at) const
 {
-    return out << at << ":var:" << min << ":" << max << ":" << initialValueAt(at) << ":"
+    return out << at << ":var:" << minAt(at) << ":" << maxAt(at) << ":" << initialValueAt(at) << ":"
                << positionOf(at) << ":" << nameAt(at);
 }
 
@@ -223,7 +263,7 @@ bool MetaVariable::setValueAt(PublicState* state, uint32_t at, int32_t value)
 
 std::ostream& MetaVariable::printLayoutAt(std::ostream& out, uint32_t at) const
 {
-    return out << at << ":meta:" << min << ":" << max << ":" << initialValueAt(at) << ":"
+    return out << at << ":meta:" << minAt(at) << ":" << maxAt(at) << ":" << initialValueAt(at) << ":"
                << positionOf(at) << ":" << nameAt(at);
 }
 
@@ -345,8 +385,8 @@ std::ostream& ClockVariable::printLayoutAt(std::ostream& out, uint32_t at) const
 // ---- ElementView -------------------------------------------------------------------------------
 
 ElementView::ElementView(Counted<Variable> record, Counted<VariableName> name, uint32_t at)
-    : Variable(std::move(name), record->isConstant(), record->initialValueAt(at), record->getMin(),
-               record->getMax(), record->getSlot()),
+    : Variable(std::move(name), record->isConstant(), record->initialValueAt(at), record->minAt(at),
+               record->maxAt(at), record->getSlot()),
       record(std::move(record))
 {
     setIndex(at);

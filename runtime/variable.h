@@ -6,14 +6,17 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/expression.h"
+#include "runtime/field_range.h"
 
 class Location;
 
-/// The name of one variable, or the names of the elements of one array of scalars: these share
-/// one record and form their names when asked ("a[7]"), so that an element holds no string.
+/// The name of one variable, or the names of the elements of one array of scalars or records:
+/// these share one record and form their names when asked ("a[7]", "s[7].x"), so that an
+/// element holds no string.
 class VariableName : public base::Object
 {
 public:
@@ -21,9 +24,15 @@ public:
     explicit VariableName(std::string text);
     /// The names text[first], text[first + 1], ... of the variables of table index firstIndex on.
     VariableName(std::string text, uint32_t firstIndex, int32_t first);
+    /// The names of an array of records from table index firstIndex on, one variable per field
+    /// and element: text[first] + fields[0], text[first] + fields[1], ..., text[first + 1] +
+    /// fields[0], ... (fields not empty).
+    VariableName(std::string text, uint32_t firstIndex, int32_t first, std::vector<std::string> fields);
 
     /// The name of the variable of table index index.
     std::string of(uint32_t index) const;
+    /// Writes it to out without making a string.
+    void write(std::ostream& out, uint32_t index) const;
     /// Whether the variable of table index index is called wanted (no string is made).
     bool names(uint32_t index, const std::string& wanted) const;
     /// The table index of the element called wanted among count elements; false when none is.
@@ -36,10 +45,17 @@ public:
     int32_t getFirst() const { return first; }
 
 private:
+    /// The element and the field (0 without fields) of table index index.
+    std::pair<int64_t, uint32_t> elementOf(uint32_t index) const;
+    /// The field whose suffix is rest (taken whole); false when none is.
+    bool findField(const char* rest, uint32_t& field) const;
+
     std::string text;
     bool indexed = false;
     uint32_t firstIndex = 0;
     int32_t first = 0;
+    /// The suffix of each field of an array of records; empty for an array of scalars.
+    std::vector<std::string> fields;
 };
 
 /// A named value of the compiled model, or one record for the consecutive elements of an array
@@ -71,6 +87,8 @@ public:
     virtual std::ostream& printLayoutAt(std::ostream& out, uint32_t at) const;
     /// Its name.
     std::string nameAt(uint32_t at) const { return name->of(at); }
+    /// Writes its name to out without making a string.
+    void writeNameAt(std::ostream& out, uint32_t at) const { name->write(out, at); }
     /// Its initial value.
     int32_t initialValueAt(uint32_t at) const { return initials.empty() ? initialValue : initials[at - index]; }
     /// The table index of the variable called wanted among this record's; false when none is.
@@ -103,9 +121,13 @@ public:
     void setIndex(uint32_t position);
     /// True for constants and clocks.
     bool isConstant() const { return constant; }
-    /// The admissible range [min, max], the same for every element.
+    /// The admissible range [min, max] of every element: for the fields of an array of records
+    /// the smallest range that holds each field's (minAt and maxAt give the field's own).
     int32_t getMin() const { return min; }
     int32_t getMax() const { return max; }
+    /// The admissible range of the element at table index at.
+    virtual int32_t minAt(uint32_t) const { return min; }
+    virtual int32_t maxAt(uint32_t) const { return max; }
     /// Meaning by kind: vector index, clock number, bit mask, process number or current value
     /// (of the first element).
     int32_t getSlot() const { return slot; }
@@ -167,6 +189,8 @@ public:
     StaticVariable(std::string name, int32_t lo, int32_t hi);
     /// The same for the count elements of an array.
     StaticVariable(Counted<VariableName> name, int32_t lo, int32_t hi, uint32_t count);
+    /// The elements of an array of range [lo, hi], each starting at its value of initial.
+    StaticVariable(Counted<VariableName> name, int32_t lo, int32_t hi, std::vector<int32_t> initial);
     int32_t valueAt(PublicState* state, uint32_t at) override;
     /// Refuses values outside the range; else stores it in the variable.
     bool setValueAt(PublicState* state, uint32_t at, int32_t value) override;
@@ -302,6 +326,53 @@ public:
     /// The clock number.
     int32_t getClock() const { return slot; }
 };
+
+/// A record of the consecutive variables of an array of records whose fields differ in range:
+/// Record's storage, with the range of each element's field checked and printed. Its own range
+/// (getMin, getMax) is the smallest that holds every field's.
+template <typename Record>
+class FieldRecord : public Record
+{
+public:
+    /// The fields' ranges in field order (at least one), then Record's arguments after the name
+    /// and the range.
+    template <typename... Rest>
+    FieldRecord(Counted<VariableName> name, std::vector<FieldRange> ranges, Rest&&... rest)
+        : Record(std::move(name), lowestOf(ranges), highestOf(ranges), std::forward<Rest>(rest)...),
+          ranges(std::move(ranges))
+    {}
+    bool setValueAt(PublicState* state, uint32_t at, int32_t value) override
+    {
+        const FieldRange& range = fieldAt(at);
+        if (value < range.min || value > range.max) return false;
+        return Record::setValueAt(state, at, value);
+    }
+    int32_t minAt(uint32_t at) const override { return fieldAt(at).min; }
+    int32_t maxAt(uint32_t at) const override { return fieldAt(at).max; }
+
+private:
+    const FieldRange& fieldAt(uint32_t at) const { return ranges[(at - this->index) % ranges.size()]; }
+    static int32_t lowestOf(const std::vector<FieldRange>& ranges);
+    static int32_t highestOf(const std::vector<FieldRange>& ranges);
+
+    std::vector<FieldRange> ranges;
+};
+
+template <typename Record>
+int32_t FieldRecord<Record>::lowestOf(const std::vector<FieldRange>& ranges)
+{
+    int32_t lowest = ranges.at(0).min;
+    for (const FieldRange& range : ranges) lowest = range.min < lowest ? range.min : lowest;
+    return lowest;
+}
+
+template <typename Record>
+int32_t FieldRecord<Record>::highestOf(const std::vector<FieldRange>& ranges)
+{
+    int32_t highest = ranges.at(0).max;
+    for (const FieldRange& range : ranges) highest = range.max > highest ? range.max : highest;
+    return highest;
+}
 
 /// One element of an array record as a variable of its own (Variable::elementAt): every
 /// operation acts on the record's element, so the view and the record always agree.

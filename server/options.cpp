@@ -193,8 +193,8 @@ const OptionRow* findOption(const std::string& name)
 
 void Server::getOptionsInfo()
 {
+    static const std::string description = describeOptions();  // made before a word is written
     out << "ok\n";
-    static const std::string description = describeOptions();
     writeDotStuffed(out, description);
 }
 

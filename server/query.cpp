@@ -1,5 +1,6 @@
 // The commands "modelCheck" and "getSystemInfo": a query's verdict, trace and state-set values.
 #include <ostream>
+#include <sstream>
 #include <stdexcept>
 
 #include "base/exceptions.h"
@@ -47,23 +48,40 @@ void Server::modelCheck()
         job->printProgress();
     }
     const char letter = statusLetter(job->getStatus());
-    out << "ok\n";
-    if (letter == '\0') throw Bug("Internal error");
-    out << letter << "\n.\n";
-    if (job->getPathTrace()) {
-        writeTrace(*job);
-    } else {
-        out << "-1 0 \n";
+    if (letter == '\0') {
+        out << "ok\n";
+        throw Bug("Internal error");
     }
-    if (SSQLJob* query = job->getQuery()) {
-        for (int32_t k = 0; k < query->getCodeSize(); ++k) out << query->getCodeWord(k) << ' ';
-        out << "\n.\n";
+    // The verdict goes out when its trace is made: memory that runs out while the trace is
+    // made leaves the out-of-memory reply alone, not after half a verdict. A trace that cannot
+    // be made is reported after the sizes, so that part goes out before the error reply.
+    std::ostringstream reply;
+    try {
+        writeVerdict(reply, *job, letter);
+    } catch (const ProtocolError&) {
+        out << reply.str();
+        throw;
     }
+    out << reply.str();
     model->clearErrors();
     model->clearWarnings();
 }
 
-void Server::writeTrace(Job& job)
+void Server::writeVerdict(std::ostream& out, Job& job, char letter)
+{
+    out << "ok\n" << letter << "\n.\n";
+    if (job.getPathTrace()) {
+        writeTrace(out, job);
+    } else {
+        out << "-1 0 \n";
+    }
+    if (SSQLJob* query = job.getQuery()) {
+        for (int32_t k = 0; k < query->getCodeSize(); ++k) out << query->getCodeWord(k) << ' ';
+        out << "\n.\n";
+    }
+}
+
+void Server::writeTrace(std::ostream& out, Job& job)
 {
     const Counted<Trace> joined = concatTraces(job.getPathTrace(), job.getLoopTrace());
     System& system = *checker->getSystem();

@@ -58,31 +58,53 @@ int Server::run()
     out << "ok\n.\n" << std::flush;
     std::string line;
     for (;;) {
-        if (!readBoundedLine(in, line, maxCommandLine)) {
-            dropModelChecker();
-            return 0;
-        }
-        if (line.empty()) continue;
+        int status = goOn;
         try {
-            if (!dispatch(line)) return 0;
-        } catch (const ProtocolError& error) {
-            writeErrorReply(out, error.what());
-        } catch (const InputError& error) {
-            writeErrorReply(out, error.what());
+            status = serveCommand(line);
         } catch (const std::bad_alloc&) {
-            // The search that ran out of memory may have left its checker half-built: drop it,
-            // which frees its states, so the next command starts from a consistent state.
-            dropModelChecker();
-            writeOutOfMemoryReply(out);
-        } catch (const std::exception& error) {
-            writeErrorReply(out, std::string("CAUGHT EXCEPTION: ") + error.what());
-            out.flush();
-            std::cerr << "quorva-server: internal error: " << error.what() << std::endl;
-            dropModelChecker();
-            return 1;
+            // Memory ran out in a command or while its fault was answered (the message of an
+            // error reply is a string too): when nothing of a reply went out, the out-of-memory
+            // reply is the answer, and the server goes on.
+            answerOutOfMemory();
         }
+        if (status != goOn) return status;
         out.flush();
     }
+}
+
+int Server::serveCommand(std::string& line)
+{
+    // Within the handlers: reading the line allocates too.
+    if (!readBoundedLine(in, line, maxCommandLine)) {
+        dropModelChecker();
+        return 0;
+    }
+    if (line.empty()) return goOn;
+    try {
+        if (!dispatch(line)) return 0;
+    } catch (const ProtocolError& error) {
+        writeErrorReply(out, error.what());
+    } catch (const InputError& error) {
+        writeErrorReply(out, error.what());
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& error) {
+        writeErrorReply(out, std::string("CAUGHT EXCEPTION: ") + error.what());
+        out.flush();
+        std::cerr << "quorva-server: internal error: " << error.what() << std::endl;
+        dropModelChecker();
+        return 1;
+    }
+    return goOn;
+}
+
+void Server::answerOutOfMemory() noexcept
+{
+    // The search that ran out of memory may have left its checker half-built: drop it, which
+    // frees its states, so the next command starts from a consistent state. Neither the drop
+    // nor the reply allocates.
+    dropModelChecker();
+    writeOutOfMemoryReply(out);
 }
 
 void Server::ensureModelChecker()

@@ -51,13 +51,23 @@ private:
     void concreteGetSuccessor();
     void concreteModelCheck();
 
+    /// What serveCommand answers when the server goes on.
+    static constexpr int goOn = -1;
+    /// Reads one command line into line and runs it, answering its faults but exhausted memory:
+    /// goOn, or the exit status when the server ends ("quit", the end of input, an internal error).
+    int serveCommand(std::string& line);
+    /// Drops the model checker and writes the out-of-memory reply.
+    void answerOutOfMemory() noexcept;
     /// Runs one command line; false for "quit".
     bool dispatch(const std::string& line);
     void newXMLSystem(int protocolVersion);
     /// Reads, checks and compiles an uploaded model and answers with its description or errors.
     void installModel(int protocolVersion);
     void writeAcceptance(int protocolVersion);
-    void writeTrace(class Job& job);
+    /// The reply to a query whose verdict is letter: the verdict, its trace and the values
+    /// of its query block.
+    void writeVerdict(std::ostream& out, class Job& job, char letter);
+    void writeTrace(std::ostream& out, class Job& job);
     void applyOption(const std::string& name, const std::string& value);
     /// Builds the model checker of the current model unless one exists; "No system received"
     /// without a model.

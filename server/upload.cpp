@@ -81,15 +81,24 @@ void Server::installModel(int protocolVersion)
 
 void Server::writeAcceptance(int protocolVersion)
 {
-    System& system = *checker->getSystem();
+    // Whatever allocates comes before the first word: memory that runs out halfway through a
+    // written reply would leave the client half an "ok" before the out-of-memory reply.
+    const System& system = *checker->getSystem();
+    const IndexRuns variables = clientVariables(system);
     out << "ok\n";
     writeErrorList(out, "warning", model->getWarnings());
     out << ".\n1\n";
-    for (int index : clientVariables(system)) out << system.nameOf(static_cast<size_t>(index)) << ' ';
+    for (int index : variables) {
+        system.writeName(out, static_cast<size_t>(index));
+        out << ' ';
+    }
     out << "\n.\n";
     const std::vector<int>& clocks = system.getClocks();
-    for (size_t c = 0; c < clocks.size(); ++c)
-        if (static_cast<int>(c) != hiddenClock()) out << system.getVariable(clocks[c])->getName() << ' ';
+    for (size_t c = 0; c < clocks.size(); ++c) {
+        if (static_cast<int>(c) == hiddenClock()) continue;
+        system.writeName(out, static_cast<size_t>(clocks[c]));
+        out << ' ';
+    }
     out << "\n.\n";
     for (const Counted<Process>& process : system.getProcesses()) {
         out << process->getName() << "\n" << process->getTemplateName() << "\n";

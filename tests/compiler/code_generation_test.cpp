@@ -15,6 +15,7 @@
 
 #include <ostream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -436,6 +437,47 @@ INSTANTIATE_TEST_SUITE_P(
                       StatementCase{"BoolLocalHoldsOne", "truth()", 1, "truth()", 1},
                       StatementCase{"ValueParameter", "next(4)", 5, "next(next(1))", 3}),
     caseName<StatementCase>);
+
+// Local arrays are one record each and start from their defaults on every call: the first
+// element is stored, then copied onto the rest in doubling runs (7 and 5 elements end in a
+// partial run).
+const char* const localArrayModel =
+    "int[0,9] seen;\n"
+    "int arrays() {\n"
+    "  int[2,5] a[7];\n"
+    "  struct { int[1,4] x; bool y; int z[2]; } s[5];\n"
+    "  int sum = 0;\n"
+    "  for (i : int[0,6]) sum += a[i];\n"
+    "  for (i : int[0,4]) sum += s[i].x + s[i].y + s[i].z[1];\n"
+    "  a[6] = 5; s[4].x = 4; s[3].z[1] = 7; s[4].y = true;\n"
+    "  return sum;\n"
+    "}\n"
+    "void tooLarge() { struct { int[1,4] x; int y; } s[3]; s[2].y = 5; s[2].x = 5; }\n";
+
+TEST_F(CodeGenerationFixture, LocalArraysStartFromTheirDefaultsOnEveryCall)
+{
+    ASSERT_NO_FATAL_FAILURE(load(localArrayModel));
+    EXPECT_EQ(evaluate("arrays()"), 7 * 2 + 5 * 1);
+    EXPECT_EQ(valueOf("arrays.s[3].z[1]"), 7);
+    EXPECT_EQ(valueOf("arrays.a[6]"), 5);
+    EXPECT_EQ(evaluate("arrays()"), 7 * 2 + 5 * 1);
+    std::ostringstream layout;
+    system->getVariable(static_cast<size_t>(variable("arrays.s[4].x")->getIndex()) + 1)->printLayout(layout);
+    EXPECT_EQ(layout.str().substr(layout.str().find(':')), ":static:0:1:arrays.s[4].y");
+}
+
+TEST_F(CodeGenerationFixture, AFieldOfALocalRecordArrayKeepsItsOwnRange)
+{
+    ASSERT_NO_FATAL_FAILURE(load(localArrayModel));
+    try {
+        evaluate("tooLarge()");
+        ADD_FAILURE() << "s[2].x = 5 was stored";
+    } catch (const CannotEvaluateExpression& error) {
+        EXPECT_STREQ(error.what(), "Assignment is out of range");
+    }
+    EXPECT_EQ(valueOf("tooLarge.s[2].y"), 5);
+    EXPECT_EQ(valueOf("tooLarge.s[2].x"), 1);
+}
 
 TEST_F(CodeGenerationFixture, FunctionsLayOutEntryReturnVariableAndStaticFrames)
 {

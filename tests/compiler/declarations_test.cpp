@@ -97,6 +97,19 @@ TEST_F(CodeGenerationFixture, NodesCoverTheVariablesOfTheirSubtree)
     EXPECT_EQ(evaluate("(r[1].y[1] = true) + (b[3] = 1) + r[1].x"), 2);
 }
 
+TEST_F(CodeGenerationFixture, AnArrayOfRecordsIsOneRecordWhoseFieldsKeepTheirRanges)
+{
+    ASSERT_NO_FATAL_FAILURE(load("struct { int[0,3] x; int[5,9] y[2]; } s[3] = {{1, {5, 6}}, {2, {6, 7}}, {3, {7, 8}}};"));
+    const uint32_t first = variable("s[0].x")->getIndex();
+    EXPECT_EQ(system->getVariables()[first + 8], system->getVariables()[first]);
+    EXPECT_EQ(valueOf("s[2].y[1]"), 8);
+    EXPECT_EQ(evaluate("s[2].y[0] = 9"), 9);
+    EXPECT_THROW(evaluate("s[1].x = 4"), CannotEvaluateExpression);
+    EXPECT_EQ(valueOf("s[1].x"), 2);
+    for (const char* name : {"s[3].x", "s[1].z", "s[1]", "s[1].y", "s[01].x", "s[1].x "})
+        EXPECT_EQ(system->findVariable(name), nullptr) << name;
+}
+
 TEST_F(CodeGenerationFixture, AnUrgentBroadcastChannelCarriesBothFlags)
 {
     ASSERT_NO_FATAL_FAILURE(load("urgent broadcast chan c; chan d[2];"));

@@ -121,6 +121,38 @@ HostileSession tenMillionElements(const std::string& name, const std::string& gl
                           expected};
 }
 
+/// Uploads a model whose function has a local array of ten million elements and asks a query
+/// that calls it: each step answers or gets the out-of-memory reply.
+std::string localArraySession(ServerClient& client)
+{
+    const std::string outcome = uploadOutcome(
+        client, declarationsModel("int n; int f() { int a[10000000]; a[9999999] = 1; return a[9999999]; }"));
+    if (outcome != "accepted n") return outcome == "error: " + outOfMemory ? "answered" : outcome;
+    const std::string verdict = verdictOf(client, "E<> f() == 1");
+    return verdict == "T" || verdict.rfind("<error " + outOfMemory, 0) == 0 ? "answered" : verdict;
+}
+
+/// Address-space limits at which memory runs out in different places of the upload and the
+/// query (and one where it does not).
+class OutOfMemory : public ::testing::TestWithParam<size_t>
+{};
+
+// Under 1.5 GB the upload answered "ok", then the server ended in std::terminate (SIGABRT).
+TEST_P(OutOfMemory, AnUploadOrQueryGetsAnAnswerAndTheServerGoesOn)
+{
+#ifdef QUORVA_SANITIZE
+    GTEST_SKIP() << "needs an address-space limit, which the sanitizers do not allow";
+#endif
+    ServerClient client({}, GetParam() * megabytes);
+    EXPECT_EQ(localArraySession(client), "answered") << client.transcript().substr(0, 2000);
+    EXPECT_EQ(servesThenQuits(client), "serving");
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, OutOfMemory, ::testing::Values(64, 96, 128, 160, 176, 1536),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             return std::to_string(info.param) + "MB";
+                         });
+
 INSTANTIATE_TEST_SUITE_P(
     Server, Hostile,
     ::testing::Values(
@@ -176,7 +208,21 @@ INSTANTIATE_TEST_SUITE_P(
         // A channel took about 200 bytes: 2 GB. (A search sets up tables of some 60 bytes per
         // channel, which these 512 MB do not hold.)
         tenMillionElements("TenMillionBroadcastChannels", "broadcast chan c[10000000]; int n;", "", "",
-                           "accepted n")),
+                           "accepted n"),
+        // A function's local array took a record and a name per element, and its initialisation
+        // a push per element: 26.9 s and 3 GB.
+        tenMillionElements("TenMillionFunctionLocalIntegers",
+                           "int n; int f() { int a[10000000]; a[9999999] = 1; return a[9999999] + a[0]; }", "",
+                           "E<> f() == 1", "accepted n T"),
+        tenMillionElements("FunctionLocalRecordArray",
+                           "int n; int f() { struct { int[0,3] x; bool y; } s[4000000]; s[3999999].x = 2; "
+                           "return s[3999999].x + s[0].x + s[0].y; }",
+                           "", "E<> f() == 2", "accepted n T"),
+        // An array of records took a record per field of every element: 31.7 s and 3.3 GB.
+        tenMillionElements("FiveMillionRecords", "struct { int a; int b; } s[5000000];", "",
+                           "E<> s[4999999].b == 0 && s[0].a == 0", "accepted s[0].a T"),
+        tenMillionElements("FiveMillionRecordsOfRangedFields", "struct { int[1,3] a; bool b; } s[5000000];",
+                           "", "E<> s[4999999].a == 1 && !s[4999999].b", "accepted s[0].a T")),
     [](const ::testing::TestParamInfo<HostileSession>& info) { return info.param.name; });
 
 }  // namespace
