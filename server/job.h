@@ -48,7 +48,9 @@ public:
     int getType() override { return type; }
     VELK::expression_t getProperty() override { return property; }
     storage::DefaultStatisticsCollector* getStatistics() override { return statistics.get(); }
-    void tick() override;
+    void tick() override { watch(); }
+    /// Work within a state counts towards the cadence of the checks as a state does.
+    void reportWork() override { watch(); }
     [[noreturn]] void error(const char* message) override;
     SSQLJob* getQuery() override { return query.get(); }
 
@@ -62,6 +64,8 @@ public:
     const Counted<Trace>& getLoopTrace() const { return loopTrace; }
 
 private:
+    /// Counts one step; about once a second checks the output and writes a progress line.
+    void watch();
     /// Reads the time of day into now; answers the whole seconds since the mark.
     float readClock();
     /// Reads the memory figures and the process's times and sizes from /proc.

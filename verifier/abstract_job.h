@@ -42,6 +42,9 @@ public:
     virtual storage::DefaultStatisticsCollector* getStatistics() = 0;
     /// Called once per explored state.
     virtual void tick() = 0;
+    /// Called for each step of work within one state (a transition of its successors), so that
+    /// a job watching the time sees it pass while a state has very many; not a state explored.
+    virtual void reportWork() {}
     /// Refuses the job with message; the server's job raises its protocol error here. The run
     /// ends with the error status also when it returns.
     virtual void error(const char* message) = 0;

@@ -16,7 +16,7 @@ bool JobProgressFilter::put(SymbolicState* state)
     return next->put(owned.handOut());
 }
 
-void JobTickSink::setProperty(const char* key, void* value)
+void JobTicker::setProperty(const char* key, void* value)
 {
     if (key == pipeline::jobKey) job = pipeline::jobKey.unwrap(value);
     if (key == pipeline::silentKey) silent = *pipeline::silentKey.unwrap(value);
@@ -24,8 +24,14 @@ void JobTickSink::setProperty(const char* key, void* value)
 
 bool JobTickSink::put(Successor*)
 {
-    if (job != nullptr && !silent) job->tick();
+    ticker.tick();
     return true;
+}
+
+bool JobTickFilter::put(Successor* successor)
+{
+    if (*successor->transition != nullptr) ticker.reportWork();
+    return next->put(successor);
 }
 
 pipeline::Connectable* makeProgressFilter(FilterConfiguration*, const char*)

@@ -23,20 +23,55 @@ private:
     AbstractJob* job = nullptr;
 };
 
-/// Reports every successor that reaches it to the job as one explored state and accepts it; the
-/// successor stays with its owner, so a tick that throws leaves nothing to give back. The loop
-/// and robust checkers put it in the fan-out of their new states. Like the reachability search,
-/// it ticks only while progress is reported ("verifier:SILENT" false) and once "verifier:JOB"
-/// has brought a job.
-class JobTickSink : public pipeline::Sink<Successor>
+/// The job as the successor stages see it: ticks only while progress is reported
+/// ("verifier:SILENT" false) and once "verifier:JOB" has brought a job, as the reachability
+/// search does.
+class JobTicker
 {
 public:
-    void setProperty(const char* key, void* value) override;
-    bool put(Successor* successor) override;
+    /// Reads "verifier:JOB" and "verifier:SILENT"; other keys are ignored.
+    void setProperty(const char* key, void* value);
+    void tick()
+    {
+        if (job != nullptr && !silent) job->tick();
+    }
+    void reportWork()
+    {
+        if (job != nullptr && !silent) job->reportWork();
+    }
 
 private:
     AbstractJob* job = nullptr;
     bool silent = true;
+};
+
+/// Reports every successor that reaches it to the job as one explored state and accepts it; the
+/// successor stays with its owner, so a tick that throws leaves nothing to give back. The loop
+/// and robust checkers put it in the fan-out of their new states.
+class JobTickSink : public pipeline::Sink<Successor>
+{
+public:
+    void setProperty(const char* key, void* value) override { ticker.setProperty(key, value); }
+    bool put(Successor* successor) override;
+
+private:
+    JobTicker ticker;
+};
+
+/// Sits behind the transition filter and reports every transition of a batch to the job as work
+/// before handing it on, so that one state with very many successors (32,767 of them, each a state of
+/// 13 MB, took minutes) still lets the job see a closed output and write its progress lines.
+/// The batch passes unchanged, the end marker untold: the state was told when it was taken.
+/// Answers what the next stage answers. A tick that throws leaves the batch's state with the
+/// transition filter, which gives it back.
+class JobTickFilter : public pipeline::AbstractFilter<Successor, Successor>
+{
+public:
+    void setProperty(const char* key, void* value) override { ticker.setProperty(key, value); }
+    bool put(Successor* successor) override;
+
+private:
+    JobTicker ticker;
 };
 
 /// The "progress-filter" factory: a new JobProgressFilter.

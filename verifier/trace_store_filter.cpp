@@ -2,6 +2,7 @@
 #include "verifier/trace_store_filter.h"
 
 #include "pipeline/property_keys.h"
+#include "runtime/edge_tuple.h"
 #include "runtime/pooled_state.h"
 #include "runtime/symbolic_state.h"
 
@@ -14,7 +15,8 @@ bool TraceStoreFilter::put(Successor* successor)
 {
     if (!store) return next->put(successor);
     PooledState state(successor->state);
-    state->traceId = store->append(successor->transition, state->traceId);
+    // The record outlives the put, and the transition may sit in a buffer of an earlier stage.
+    state->traceId = store->append(EdgeTupleTable::intern(successor->transition), state->traceId);
     state.handOut();
     bool accepted;
     try {
