@@ -59,11 +59,11 @@ private:
 };
 
 /// Sits behind the transition filter and reports every transition of a batch to the job as work
-/// before handing it on, so that one state with very many successors (32,767 of them, each a state of
-/// 13 MB, took minutes) still lets the job see a closed output and write its progress lines.
-/// The batch passes unchanged, the end marker untold: the state was told when it was taken.
-/// Answers what the next stage answers. A tick that throws leaves the batch's state with the
-/// transition filter, which gives it back.
+/// before handing it on, so that one state with very many successors (32,767 of them, each a
+/// state of 13 MB, took minutes) still lets the job see a closed output and write its progress
+/// lines. The batch passes unchanged; the end marker is not reported, its state was when it was
+/// taken. Answers what the next stage answers. A report that throws leaves the batch's state
+/// with the transition filter, which gives it back.
 class JobTickFilter : public pipeline::AbstractFilter<Successor, Successor>
 {
 public:

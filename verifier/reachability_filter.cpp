@@ -104,8 +104,9 @@ void ReachabilityFilter::wireChain()
 
     // The successor side: each present stage takes the output of the one placed before it.
     pipeline::connectChain<Successor>(transitionFilter,
-                                      {reportProgress ? transitionTicker : nullptr, copyFilter, successorFilter, targetOrder ? distanceFilter : nullptr,
-                                       sortingFilter, hasTraceStore ? traceStoreFilter : nullptr, delayFilter,
+                                      {reportProgress ? transitionTicker : nullptr, copyFilter,
+                                       successorFilter, targetOrder ? distanceFilter : nullptr, sortingFilter,
+                                       hasTraceStore ? traceStoreFilter : nullptr, delayFilter,
                                        maniDrift ? driftWidener : nullptr, canonizeFilter, symmetryFilter,
                                        extrapolationFilter})
         ->connect(passedWaitingList);

@@ -15,8 +15,11 @@ bool TraceStoreFilter::put(Successor* successor)
 {
     if (!store) return next->put(successor);
     PooledState state(successor->state);
-    // The record outlives the put, and the transition may sit in a buffer of an earlier stage.
-    state->traceId = store->append(EdgeTupleTable::intern(successor->transition), state->traceId);
+    // The record outlives the put, and the transition may sit in a buffer of an earlier stage
+    // (an empty one is kept as it is: it names no edge).
+    const EdgeTuple transition = successor->transition;
+    state->traceId = store->append(*transition == nullptr ? transition : EdgeTupleTable::intern(transition),
+                                   state->traceId);
     state.handOut();
     bool accepted;
     try {

@@ -18,15 +18,16 @@ constexpr size_t megabytes = size_t{1} << 20;
 std::string processesModel(int n, const std::string& global, const std::string& templates,
                            const std::string& system)
 {
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<nta>\n<declaration>const int N = " + std::to_string(n) +
-           ";\ntypedef int[0,N-1] id_t;\n" + global + "</declaration>\n" + templates +
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<nta>\n<declaration>const int N = " +
+           std::to_string(n) + ";\ntypedef int[0,N-1] id_t;\n" + global + "</declaration>\n" + templates +
            "<system>system " + system + ";</system>\n</nta>\n";
 }
 
 /// A template of one edge from A to B.
 std::string oneEdgeTemplate(const std::string& name)
 {
-    return "<template><name>" + name + "</name><parameter>const id_t i</parameter>"
+    return "<template><name>" + name +
+           "</name><parameter>const id_t i</parameter>"
            "<location id=\"a\"><name>A</name></location><location id=\"b\"><name>B</name></location>"
            "<init ref=\"a\"/><transition><source ref=\"a\"/><target ref=\"b\"/></transition></template>\n";
 }
@@ -44,11 +45,13 @@ std::string manyLargeSuccessors()
 /// 4,000 processes held 128 MB, 32,767 of them grew to gigabytes within a minute.
 std::string broadcastToAll(int n)
 {
-    const std::string loop = "<transition><source ref=\"a\"/><target ref=\"a\"/><label kind=\"synchronisation\">";
+    const std::string loop =
+        "<transition><source ref=\"a\"/><target ref=\"a\"/><label kind=\"synchronisation\">";
     return processesModel(n, "broadcast chan c;\nint v;\n",
                           "<template><name>P</name><parameter>const id_t i</parameter>"
                           "<location id=\"a\"><name>A</name></location><init ref=\"a\"/>" +
-                              loop + "c!</label></transition>" + loop + "c?</label></transition></template>\n",
+                              loop + "c!</label></transition>" + loop +
+                              "c?</label></transition></template>\n",
                           "P");
 }
 
