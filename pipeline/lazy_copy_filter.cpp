@@ -5,30 +5,37 @@
 
 bool LazyCopyFilter::put(Successor* successor)
 {
-    // pending is emptied before anything is forwarded, so that an exception from the next
-    // stage cannot leave a stale transition to be sent with the state of a later batch.
-    const EdgeTuple held = pending;
-    pending = emptyEdgeTuple;
     SymbolicState* state = successor->state;
-    if (*successor->transition != nullptr) {
-        if (*held != nullptr) forward(reducing ? state->copy() : state->clone(), held);
-        pending = EdgeTupleTable::intern(successor->transition);
+    const EdgeTuple transition = successor->transition;
+    const bool held = takePending();
+    if (*transition != nullptr) {
+        if (held) forward(reducing ? state->copy() : state->clone());
+        pending.assign(transition, transition + nullTerminatedLength(transition));
         return true;
     }
-    if (*held == nullptr) {
+    if (!held) {
         state->release();
         return true;
     }
     if (reducing) state->canonize();
-    forward(state, held);
+    forward(state);
     return true;
 }
 
-void LazyCopyFilter::forward(SymbolicState* state, EdgeTuple transition)
+bool LazyCopyFilter::takePending()
+{
+    // The hold is emptied before anything is forwarded, so that an exception from the next stage
+    // cannot leave a stale transition to be sent with the state of a later batch.
+    forwarding.swap(pending);
+    pending.clear();
+    return !forwarding.empty();
+}
+
+void LazyCopyFilter::forward(SymbolicState* state)
 {
     Successor successor;
     successor.state = state;
-    successor.transition = transition;
+    successor.transition = forwarding.data();
     next->put(&successor);
 }
 

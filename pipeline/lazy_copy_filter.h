@@ -2,6 +2,8 @@
 #ifndef QUORVA_PIPELINE_LAZY_COPY_FILTER_H
 #define QUORVA_PIPELINE_LAZY_COPY_FILTER_H
 
+#include <vector>
+
 #include "pipeline/filter.h"
 #include "pipeline/successor.h"
 
@@ -11,14 +13,19 @@ class SymbolicState;
 /// Turns the batch of one source state (one successor per enabled transition, all on the
 /// source state and a transient tuple, then the end marker with the empty tuple) into one
 /// successor per transition with a state of its own: every transition but the last works on a
-/// clone, the last on the source state itself. Transitions leave interned, in arrival order,
-/// without condition; a batch of only the end marker gives the state back to the pool.
-/// Every put answers true.
+/// clone, the last on the source state itself. Transitions leave in arrival order, without
+/// condition, each in a buffer of this filter that is valid only during that put: a stage that
+/// keeps one interns it. (Interning every transition here kept each broadcast tuple of a batch
+/// for the rest of the model checker's life: 32,767 receivers made 256 KB a transition.) A
+/// batch of only the end marker gives the state back to the pool. Every put answers true.
 class LazyCopyFilter : public pipeline::AbstractFilter<Successor, Successor>
 {
 public:
     LazyCopyFilter() = default;
 
+    /// Drops a transition held back by a batch that an exception ended, so that it cannot go
+    /// out with a state of the next run.
+    void init() override { pending.clear(); }
     bool put(Successor* successor) override;
 
 protected:
@@ -26,12 +33,18 @@ protected:
     explicit LazyCopyFilter(bool reducing) : reducing(reducing) {}
 
 private:
-    /// Forwards {state, transition, no condition}; the answer is not used.
-    void forward(SymbolicState* state, EdgeTuple transition);
+    /// Moves the held transition to forwarding and empties the hold; false when none was held.
+    bool takePending();
+    /// Forwards {state, forwarding, no condition}; the answer is not used.
+    void forward(SymbolicState* state);
 
     const bool reducing = false;
-    /// The interned transition held back until the next one (or the end marker) arrives.
-    EdgeTuple pending = emptyEdgeTuple;
+    /// A copy of the transition held back until the next one (or the end marker) arrives,
+    /// terminator included; empty when none is held.
+    std::vector<const Edge*> pending;
+    /// The transition being forwarded; its capacity is reused, so a put allocates only when a
+    /// longer transition than ever before arrives.
+    std::vector<const Edge*> forwarding;
 };
 
 /// The copy filter that copies with SymbolicState::copy and canonises the last state.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "runtime/edge_tuple.h"
 #include "runtime/exceptions.h"
 #include "runtime/pooled_state.h"
 #include "runtime/symbolic_state.h"
@@ -39,6 +40,15 @@ private:
     size_t position = 0;
 };
 
+/// The successor with its transition interned: the batch outlives the put, and the transition
+/// may sit in a buffer of an earlier stage.
+Successor kept(const Successor& successor)
+{
+    Successor copy = successor;
+    copy.transition = EdgeTupleTable::intern(successor.transition);
+    return copy;
+}
+
 template <typename Batch, typename Walk>
 void forwardAll(Batch& batch, pipeline::Sink<Successor>* next, Walk successorAt)
 {
@@ -48,7 +58,7 @@ void forwardAll(Batch& batch, pipeline::Sink<Successor>* next, Walk successorAt)
 
 bool RandomSortingFilter::put(Successor* successor)
 {
-    batch.push_back(*successor);
+    batch.push_back(kept(*successor));
     return true;
 }
 
@@ -74,7 +84,7 @@ bool CostSortingFilter::put(Successor* successor)
     PooledState state(successor->state);
     if (costFunction == nullptr) throw Bug("The cost sorting filter has no cost function");
     const int32_t cost = costFunction(state.get());
-    batch.push_back(CostRecord{cost, random, *successor});
+    batch.push_back(CostRecord{cost, random, kept(*successor)});
     state.handOut();
     return true;
 }

@@ -76,7 +76,7 @@ void Job::setTraces(const Counted<Trace>& path, const Counted<Trace>& loop)
 
 void Job::error(const char* message) { throw ProtocolError("%s", message); }
 
-void Job::tick()
+void Job::watch()
 {
     if (count <= threshold) {
         ++count;

@@ -48,9 +48,10 @@ public:
     int getType() override { return type; }
     VELK::expression_t getProperty() override { return property; }
     storage::DefaultStatisticsCollector* getStatistics() override { return statistics.get(); }
-    void tick() override;
-    /// A round of work counts towards the cadence of the watch and the lines as a state does.
-    void tickWork() override { tick(); }
+    void tick() override { watch(); }
+    /// Work that explores no state (a transition of one state's successors, a round of widening a
+    /// cycle) counts towards the cadence of the checks and the lines as a state does.
+    void reportWork() override { watch(); }
     [[noreturn]] void error(const char* message) override;
     SSQLJob* getQuery() override { return query.get(); }
 
@@ -64,6 +65,8 @@ public:
     const Counted<Trace>& getLoopTrace() const { return loopTrace; }
 
 private:
+    /// Counts one step; about once a second checks the output and writes a progress line.
+    void watch();
     /// Reads the time of day into now; answers the whole seconds since the mark.
     float readClock();
     /// Reads the memory figures and the process's times and sizes from /proc.

@@ -42,9 +42,10 @@ public:
     virtual storage::DefaultStatisticsCollector* getStatistics() = 0;
     /// Called once per explored state.
     virtual void tick() = 0;
-    /// Called once per round of work that explores no state (a round of widening a cycle), so
-    /// that such work is watched and reported as the explored states are; counts no state.
-    virtual void tickWork() {}
+    /// Called for each step of work that explores no state (a transition of one state's
+    /// successors, a round of widening a cycle), so that a job watching the time sees it pass
+    /// and reports it as it does the explored states; counts no state.
+    virtual void reportWork() {}
     /// Refuses the job with message; the server's job raises its protocol error here. The run
     /// ends with the error status also when it returns.
     virtual void error(const char* message) = 0;

@@ -29,6 +29,12 @@ bool JobTickSink::put(Successor*)
     return true;
 }
 
+bool JobTickFilter::put(Successor* successor)
+{
+    if (*successor->transition != nullptr) reporter.workDone();
+    return next->put(successor);
+}
+
 pipeline::Connectable* makeProgressFilter(FilterConfiguration*, const char*)
 {
     return new JobProgressFilter();

@@ -1,4 +1,5 @@
-// The stages that report the work of a search to its job: explored states and rounds of work.
+// The stages that report the work of a search to its job: explored states, and the work within
+// one state or one cycle that explores none.
 #ifndef QUORVA_VERIFIER_JOB_PROGRESS_FILTER_H
 #define QUORVA_VERIFIER_JOB_PROGRESS_FILTER_H
 
@@ -36,10 +37,10 @@ public:
     {
         if (reporting()) job->tick();
     }
-    /// One round of work that explores no state.
-    void roundDone()
+    /// One step of work that explores no state.
+    void workDone()
     {
-        if (reporting()) job->tickWork();
+        if (reporting()) job->reportWork();
     }
 
 private:
@@ -53,6 +54,22 @@ private:
 /// successor stays with its owner, so a tick that throws leaves nothing to give back. The loop
 /// and robust checkers put it in the fan-out of their new states.
 class JobTickSink : public pipeline::Sink<Successor>
+{
+public:
+    void setProperty(const char* key, void* value) override { reporter.setProperty(key, value); }
+    bool put(Successor* successor) override;
+
+private:
+    JobReporter reporter;
+};
+
+/// Sits behind the transition filter and reports every transition of a batch to the job as work
+/// before handing it on, so that one state with very many successors (32,767 of them, each a
+/// state of 13 MB, took minutes) still lets the job see a closed output and write its progress
+/// lines. The batch passes unchanged; the end marker is not reported, its state was when it was
+/// taken. Answers what the next stage answers. A report that throws leaves the batch's state
+/// with the transition filter, which gives it back.
+class JobTickFilter : public pipeline::AbstractFilter<Successor, Successor>
 {
 public:
     void setProperty(const char* key, void* value) override { reporter.setProperty(key, value); }

@@ -80,7 +80,7 @@ bool DFSStack::closesCycle(const PathStack::Node& node, const Successor& success
     // inclusion test would take it as stable and report a cycle no valuation can follow.
     std::vector<CycleEntry> cycle;
     return path.collectCycle(*system, &node, successor, std::move(zone), true, cycle) &&
-           keepRecurringValuations(*system, cycle, RoundEnd::AtStableEntry, [this] { reporter.roundDone(); });
+           keepRecurringValuations(*system, cycle, RoundEnd::AtStableEntry, [this] { reporter.workDone(); });
 }
 
 // ---- DeadlockDetector.

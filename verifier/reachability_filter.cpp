@@ -12,6 +12,7 @@
 #include "storage/passed_waiting_list.h"
 #include "verifier/component_names.h"
 #include "verifier/filter_configuration.h"
+#include "verifier/job_progress_filter.h"
 
 using pipeline::Filter;
 using pipeline::Sink;
@@ -43,6 +44,7 @@ ReachabilityFilter::ReachabilityFilter(FilterConfiguration* configuration)
     distanceFilter = createMember<SuccessorStage>(*configuration, distanceFilterName, members);
     observable = new pipeline::ObservableFilter<SymbolicState>(sortingObserver);
     members.add(observable);
+    transitionTicker = members.adopt(new JobTickFilter());
 }
 
 ReachabilityFilter::~ReachabilityFilter() = default;
@@ -102,8 +104,9 @@ void ReachabilityFilter::wireChain()
 
     // The successor side: each present stage takes the output of the one placed before it.
     pipeline::connectChain<Successor>(transitionFilter,
-                                      {copyFilter, successorFilter, targetOrder ? distanceFilter : nullptr,
-                                       sortingFilter, hasTraceStore ? traceStoreFilter : nullptr, delayFilter,
+                                      {reportProgress ? transitionTicker : nullptr, copyFilter,
+                                       successorFilter, targetOrder ? distanceFilter : nullptr, sortingFilter,
+                                       hasTraceStore ? traceStoreFilter : nullptr, delayFilter,
                                        maniDrift ? driftWidener : nullptr, canonizeFilter, symmetryFilter,
                                        extrapolationFilter})
         ->connect(passedWaitingList);

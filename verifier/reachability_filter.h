@@ -52,6 +52,8 @@ private:
     pipeline::Sink<SymbolicState>* entry = nullptr;
     bool stop = false;
     pipeline::Filter<SymbolicState, SymbolicState>* progressFilter = nullptr;
+    /// Reports the transitions of each batch while progress is reported.
+    pipeline::Filter<Successor, Successor>* transitionTicker = nullptr;
     pipeline::Filter<Successor, Successor>* successorFilter = nullptr;
     pipeline::Filter<Successor, Successor>* traceStoreFilter = nullptr;
     pipeline::Filter<Successor, Successor>* delayFilter = nullptr;

@@ -92,7 +92,7 @@ bool RobustDFSStack::enlargeByCycle(const PathStack::Node& node, Successor* succ
     dbm::fed_t all(successor->state->zone.getDimension());
     all.setInit();
     if (!path.collectCycle(*system, &node, *successor, std::move(all), false, cycle) ||
-        !keepRecurringValuations(*system, cycle, RoundEnd::AfterRound, [this] { reporter.roundDone(); })) {
+        !keepRecurringValuations(*system, cycle, RoundEnd::AfterRound, [this] { reporter.workDone(); })) {
         return false;
     }
 
@@ -114,7 +114,7 @@ bool RobustDFSStack::enlargeByCycle(const PathStack::Node& node, Successor* succ
         if (stable) break;
         from = to;
         to = to == 0 ? cycle.size() - 1 : to - 1;
-        reporter.roundDone();
+        reporter.workDone();
     }
 
     if (!successor->state->zone.intersects(cycle.front().zone)) return false;

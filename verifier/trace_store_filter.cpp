@@ -2,6 +2,7 @@
 #include "verifier/trace_store_filter.h"
 
 #include "pipeline/property_keys.h"
+#include "runtime/edge_tuple.h"
 #include "runtime/pooled_state.h"
 #include "runtime/symbolic_state.h"
 
@@ -14,7 +15,11 @@ bool TraceStoreFilter::put(Successor* successor)
 {
     if (!store) return next->put(successor);
     PooledState state(successor->state);
-    state->traceId = store->append(successor->transition, state->traceId);
+    // The record outlives the put, and the transition may sit in a buffer of an earlier stage
+    // (an empty one is kept as it is: it names no edge).
+    const EdgeTuple transition = successor->transition;
+    state->traceId = store->append(*transition == nullptr ? transition : EdgeTupleTable::intern(transition),
+                                   state->traceId);
     state.handOut();
     bool accepted;
     try {

@@ -9,7 +9,7 @@
 
 class FilterConfiguration;
 
-/// Gives each successor a trace record (its transition, its state's former trace identifier as
+/// Gives each successor a trace record (its transition interned, its state's former trace identifier as
 /// parent) and the record's index as trace identifier, then hands it on; a successor the next
 /// stage rejects has its record removed again. No stage behind it may append records while it
 /// handles a successor. Without a store, successors pass unrecorded.

@@ -76,7 +76,7 @@ protected:
     SuccessorRecorder recorder;
 };
 
-// Every transition leaves once, in arrival order, interned and without condition; all but the
+// Every transition leaves once, in arrival order and without condition; all but the
 // last on a copy of the source, the last on the source itself. A second batch shows that
 // nothing is held back from the first.
 TEST_P(CopyFilterBatch, GivesEveryTransitionItsOwnState)
@@ -116,17 +116,21 @@ INSTANTIATE_TEST_SUITE_P(Batches, CopyFilterBatch,
                                            CopyCase{"reducingThree", true, 3}),
                          caseName);
 
-// A sink that keeps the transitions it is given, to compare their addresses.
+// A sink that keeps the transitions it is given: their addresses, and copies of their edges
+// taken during the put.
 class TupleSink : public pipeline::Sink<Successor>
 {
 public:
     bool put(Successor* successor) override
     {
         tuples.push_back(successor->transition);
+        const EdgeTuple t = successor->transition;
+        edges.emplace_back(t, t + nullTerminatedLength(t));
         successor->state->release();
         return false;
     }
     std::vector<EdgeTuple> tuples;
+    std::vector<std::vector<const Edge*>> edges;
 };
 
 class CopyFilter : public fixtures::SuccessorFixture
@@ -168,9 +172,11 @@ TEST_F(CopyFilter, GivesBackTheStateOfABatchWithoutTransitions)
     }
 }
 
-// The forwarded transitions are the interned ones, valid after the sender reuses its buffer,
-// and the answer of the next stage does not change the copy filter's.
-TEST_F(CopyFilter, ForwardsInternedTransitionsAndAnswersTrue)
+// The forwarded transitions are the filter's own copies, not the sender's buffer that it reuses,
+// and none is interned: a stage that keeps one interns it, so that the tuples of a batch are not
+// all kept (a broadcast to 32,767 receivers made 256 KB a transition). The answer of the next
+// stage does not change the copy filter's.
+TEST_F(CopyFilter, ForwardsItsOwnCopiesOfTheTransitionsAndAnswersTrue)
 {
     LazyCopyFilter copy;
     TupleSink sink;
@@ -188,9 +194,9 @@ TEST_F(CopyFilter, ForwardsInternedTransitionsAndAnswersTrue)
     EXPECT_TRUE(copy.put(&marker));
 
     ASSERT_EQ(sink.tuples.size(), edges.size());
+    EXPECT_EQ(EdgeTupleTable::size(), 0u) << "nothing interned";
     for (size_t k = 0; k < edges.size(); ++k) {
-        const Edge* fresh[2] = {edges[k].get(), nullptr};
-        EXPECT_EQ(sink.tuples[k], EdgeTupleTable::intern(fresh)) << "transition " << k;
+        EXPECT_EQ(sink.edges[k], (std::vector<const Edge*>{edges[k].get(), nullptr})) << "transition " << k;
         EXPECT_NE(sink.tuples[k], static_cast<EdgeTuple>(buffer));
     }
 }

@@ -297,6 +297,23 @@ TEST_F(TraceStoreFilterTest, AnAcceptedSuccessorCarriesItsNewRecord)
     EXPECT_EQ(store->at(2).parent, 1);
 }
 
+// The copy filter hands on transitions in a buffer that it reuses for the next one: the record
+// keeps the edges, not the buffer.
+TEST_F(TraceStoreFilterTest, ARecordKeepsTheEdgesOfATransientTransition)
+{
+    const int edgeStandIns[2] = {};  // never read: the edges are only compared as addresses
+    const Edge* first = reinterpret_cast<const Edge*>(&edgeStandIns[0]);
+    const Edge* second = reinterpret_cast<const Edge*>(&edgeStandIns[1]);
+    const Edge* buffer[2] = {first, nullptr};
+    ASSERT_TRUE(put(buffer, root));
+    buffer[0] = second;
+    ASSERT_TRUE(put(buffer, 1));
+    EXPECT_EQ(store->at(1).transition[0], first);
+    EXPECT_EQ(store->at(2).transition[0], second);
+    EXPECT_EQ(store->at(2).transition[1], nullptr);
+    EdgeTupleTable::clear();
+}
+
 TEST_F(TraceStoreFilterTest, ARejectedSuccessorLeavesNoRecord)
 {
     ASSERT_EQ(model.pooled(), 0u);
