@@ -1,5 +1,6 @@
-// Raw DBM operations on the hot path of the search: closure, one constraint, relation and the
-// lower/upper-bound extrapolation, at dimensions 3, 10 and 30.
+// Raw DBM operations on the hot path of the search: closure, one constraint, relation, the
+// lower/upper-bound extrapolation and the updates x := y + v and x := x + v, at dimensions 3, 10
+// and 30.
 #include "dbm/dbm.h"
 
 #include <benchmark/benchmark.h>
@@ -93,9 +94,37 @@ void BM_ExtrapolateLU(benchmark::State& state)
     }
 }
 
+// x_1 := x_{dim-1} + 3, with the copy of the zone that the update works on.
+void BM_AssignSum(benchmark::State& state)
+{
+    const cindex_t dim = static_cast<cindex_t>(state.range(0));
+    const Matrix zone = typicalZone(dim, 17);
+    Matrix m = zone;
+    for (auto _ : state) {
+        m = zone;
+        dbm_assignSum(m.data(), dim, 1, dim - 1, 3);
+        benchmark::DoNotOptimize(m.data());
+    }
+}
+
+// x_{dim/2} := x_{dim/2} + 3, with the copy of the zone that the update works on.
+void BM_ShiftClock(benchmark::State& state)
+{
+    const cindex_t dim = static_cast<cindex_t>(state.range(0));
+    const Matrix zone = typicalZone(dim, 19);
+    Matrix m = zone;
+    for (auto _ : state) {
+        m = zone;
+        dbm_shiftClock(m.data(), dim, dim / 2, 3);
+        benchmark::DoNotOptimize(m.data());
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_Close)->Arg(3)->Arg(10)->Arg(30);
 BENCHMARK(BM_Constrain)->Arg(3)->Arg(10)->Arg(30);
 BENCHMARK(BM_Relation)->Arg(3)->Arg(10)->Arg(30);
 BENCHMARK(BM_ExtrapolateLU)->Arg(3)->Arg(10)->Arg(30);
+BENCHMARK(BM_AssignSum)->Arg(3)->Arg(10)->Arg(30);
+BENCHMARK(BM_ShiftClock)->Arg(3)->Arg(10)->Arg(30);
