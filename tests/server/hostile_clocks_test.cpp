@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <ostream>
-#include <sstream>
 #include <string>
 
 #include "server_client.h"
@@ -45,32 +44,15 @@ std::string clockModel(const std::string& global, int index, int instances = 0)
     return xml + "<system>" + system + "</system>\n</nta>\n";
 }
 
-/// The reply to an upload in one line: "accepted" for a model accepted, "MESSAGE @ PATH
-/// LINE:COLUMN" for the first error of a rejected model, "error: MESSAGE" for an error reply.
+/// Uploads xml and reads the reply in one line (see uploadResult).
 std::string uploadOutcome(ServerClient& client, const std::string& xml)
 {
     uploadModel(client, xml);
-    const std::string first = client.line();
-    if (first == "error") return "error: " + client.errorMessage();
-    if (first != "ok") return "<unexpected " + first + ">";
-    const std::string label = client.line();
-    if (label == ".") {
-        skipReplies(client);
-        return "accepted";
-    }
-    if (label != "error") return "<unexpected " + label + ">";
-    const std::string path = client.quoted();
-    std::istringstream range(client.line());
-    int line = 0;
-    int column = 0;
-    range >> line >> column;
-    const std::string message = client.quoted();
-    while (client.line() != "0") {}  // further diagnostics, the end of the list
-    return message + " @ " + path + " " + std::to_string(line) + ":" + std::to_string(column);
+    return uploadResult(client);
 }
 
-// The query of the issue, on a model small enough to check: the model is what the rows below
-// enlarge.
+// The model the rows below enlarge, with few enough clocks to check: B is reachable with c[99] in
+// (6, 7].
 TEST(ClockLimit, SmallModelGivesTheVerdict)
 {
     ServerClient client;
@@ -109,7 +91,7 @@ TEST_P(TooManyClocks, IsRefusedAtTheDeclarationAndTheServerGoesOn)
 INSTANTIATE_TEST_SUITE_P(
     Server, TooManyClocks,
     ::testing::Values(
-        ClockLimitCase{"ArrayOfTheIssue", clockModel("clock c[32768];\n", 32767),
+        ClockLimitCase{"ArrayOfTwoClocksTooMany", clockModel("clock c[32768];\n", 32767),
                        tooManyClocks + " @ /nta/declaration 2:8"},
         ClockLimitCase{"ArrayOfOneClockTooMany", clockModel("clock c[32767];\n", 32766),
                        tooManyClocks + " @ /nta/declaration 2:8"},
