@@ -1,5 +1,6 @@
-// Raw DBM operations on the hot path of the search: closure, one constraint, relation and the
-// lower/upper-bound extrapolation, at dimensions 3, 10 and 30.
+// Raw DBM operations on the hot path of the search: closure, one constraint, relation, the
+// lower/upper-bound extrapolation and the updates x := y + v and x := x + v, at dimensions 3, 10
+// and 30.
 #include "dbm/dbm.h"
 
 #include <benchmark/benchmark.h>
@@ -76,21 +77,42 @@ void BM_Relation(benchmark::State& state)
     for (auto _ : state) benchmark::DoNotOptimize(dbm_relation(a.data(), b.data(), dim));
 }
 
+// Runs update(matrix, dim) on a fresh copy of a typical zone, the copy included.
+template <typename Update>
+void measureUpdate(benchmark::State& state, uint32_t seed, Update update)
+{
+    const cindex_t dim = static_cast<cindex_t>(state.range(0));
+    const Matrix zone = typicalZone(dim, seed);
+    Matrix m = zone;
+    for (auto _ : state) {
+        m = zone;
+        update(m.data(), dim);
+        benchmark::DoNotOptimize(m.data());
+    }
+}
+
 void BM_ExtrapolateLU(benchmark::State& state)
 {
     const cindex_t dim = static_cast<cindex_t>(state.range(0));
-    const Matrix zone = typicalZone(dim, 13);
     std::vector<int32_t> lower(dim, 0), upper(dim, 0);
     for (cindex_t k = 1; k < dim; ++k) {
         lower[k] = static_cast<int32_t>(20 + k % 40);
         upper[k] = static_cast<int32_t>(10 + k % 30);
     }
-    Matrix m = zone;
-    for (auto _ : state) {
-        m = zone;
-        dbm_extrapolateLUBounds(m.data(), dim, lower.data(), upper.data());
-        benchmark::DoNotOptimize(m.data());
-    }
+    measureUpdate(state, 13,
+                  [&](raw_t* m, cindex_t n) { dbm_extrapolateLUBounds(m, n, lower.data(), upper.data()); });
+}
+
+// x_1 := x_{dim-1} + 3.
+void BM_AssignSum(benchmark::State& state)
+{
+    measureUpdate(state, 17, [](raw_t* m, cindex_t n) { dbm_assignSum(m, n, 1, n - 1, 3); });
+}
+
+// x_{dim/2} := x_{dim/2} + 3.
+void BM_ShiftClock(benchmark::State& state)
+{
+    measureUpdate(state, 19, [](raw_t* m, cindex_t n) { dbm_shiftClock(m, n, n / 2, 3); });
 }
 
 }  // namespace
@@ -99,3 +121,5 @@ BENCHMARK(BM_Close)->Arg(3)->Arg(10)->Arg(30);
 BENCHMARK(BM_Constrain)->Arg(3)->Arg(10)->Arg(30);
 BENCHMARK(BM_Relation)->Arg(3)->Arg(10)->Arg(30);
 BENCHMARK(BM_ExtrapolateLU)->Arg(3)->Arg(10)->Arg(30);
+BENCHMARK(BM_AssignSum)->Arg(3)->Arg(10)->Arg(30);
+BENCHMARK(BM_ShiftClock)->Arg(3)->Arg(10)->Arg(30);

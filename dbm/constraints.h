@@ -31,6 +31,10 @@ constexpr int32_t noUpperValue = 0x3fffffff;
 /// Upper-bound value reported for an empty zone or federation (0xc0000001).
 constexpr int32_t emptyUpperValue = -0x3fffffff;
 
+/// The largest dimension a zone can have (a zone body keeps its dimension in 15 bits): the most
+/// clocks a system can have, the reference clock included.
+constexpr cindex_t maxDimension = 0x7fff;
+
 /// Number of entries of a matrix of dimension dim.
 constexpr size_t matrixWords(cindex_t dim) { return size_t{dim} * dim; }
 

@@ -43,11 +43,15 @@ void dbm_copyClock(raw_t* dbm, cindex_t dim, cindex_t i, cindex_t j)
 void dbm_shiftClock(raw_t* dbm, cindex_t dim, cindex_t k, int32_t value)
 {
     if (value == 0) return;
+    // The diagonal stays "<= 0": shifting it there and back, x := x + 2^30 - 1 raised "Clock
+    // bound out of range" at 1 + 2 * (2^30 - 1) though every other entry was in range.
     const int64_t twice = int64_t{value} * 2;
-    for (cindex_t i = 0; i < dim; ++i) {
+    const auto shiftPair = [=](cindex_t i) {
         dbm[k * dim + i] = shifted(dbm[k * dim + i], twice);
         dbm[i * dim + k] = shifted(dbm[i * dim + k], -twice);
-    }
+    };
+    for (cindex_t i = 0; i < k; ++i) shiftPair(i);
+    for (cindex_t i = k + 1; i < dim; ++i) shiftPair(i);
 }
 
 void dbm_assignSum(raw_t* dbm, cindex_t dim, cindex_t i, cindex_t j, int32_t value)
@@ -60,11 +64,16 @@ void dbm_assignSum(raw_t* dbm, cindex_t dim, cindex_t i, cindex_t j, int32_t val
         dbm_copyClock(dbm, dim, i, j);
         return;
     }
+    // Row and column i become row and column j shifted, all but the diagonal, which becomes
+    // "<= 0". Shifting the old (j, i) into it first, x1 := x2 + 2^29 with x2 - x1 <= 2^29 raised
+    // "Clock bound out of range" though the result is in range.
     const int64_t twice = int64_t{value} * 2;
-    for (cindex_t k = 0; k < dim; ++k) {
+    const auto assignPair = [=](cindex_t k) {
         dbm[i * dim + k] = shifted(dbm[j * dim + k], twice);
         dbm[k * dim + i] = shifted(dbm[k * dim + j], -twice);
-    }
+    };
+    for (cindex_t k = 0; k < i; ++k) assignPair(k);
+    for (cindex_t k = i + 1; k < dim; ++k) assignPair(k);
     dbm[i * dim + i] = rawLessEqualZero;
 }
 

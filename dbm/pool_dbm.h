@@ -12,7 +12,7 @@
 namespace dbm {
 
 /// Info-word fields of a DBM body: dimension, stored hash bits, interned flag.
-constexpr uint32_t bodyDimMask = 0x7fff;
+constexpr uint32_t bodyDimMask = maxDimension;
 constexpr uint32_t bodyHashMask = 0x7fff8000;
 constexpr uint32_t bodyInterned = 0x80000000;
 

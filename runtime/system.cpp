@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <string>
 #include <typeinfo>
 #include <utility>
 
@@ -65,6 +66,12 @@ Variable* System::addProcess(Counted<Process> process)
 
 Variable* System::addClock(const std::string& name)
 {
+    // A zone keeps its dimension in 15 bits: clock c[32768] made dimension 32769, which
+    // wrapped to 1 and gave wrong verdicts, and dimension 32768 wrapped to 0 and crashed.
+    if (clocks.size() >= maxClocks) {
+        throw RuntimeError("Too many clocks: a system has at most " + std::to_string(maxClocks) +
+                           ", the reference clock included");
+    }
     clocks.push_back(static_cast<int>(variables.size()));
     return addVariable(Counted<Variable>(new ClockVariable(name, static_cast<int32_t>(clocks.size() - 1))));
 }

@@ -42,6 +42,10 @@ struct ProgressMeasure
 class System : public base::Object, public ModelElement
 {
 public:
+    /// The most clocks a system can have, the reference clock included: the largest dimension
+    /// of a zone.
+    static constexpr cindex_t maxClocks = dbm::maxDimension;
+
     /// Empty tables, no updates, no priorities, an empty pool.
     System();
     /// Releases processes, variables and expressions and frees every pooled state.
@@ -60,6 +64,7 @@ public:
     /// that number.
     Variable* addProcess(Counted<Process> process);
     /// A ClockVariable named name whose clock number is the number of clocks before the call.
+    /// Raises RuntimeError "Too many clocks: ..." when the system has maxClocks clocks already.
     Variable* addClock(const std::string& name);
     /// A StaticVariable with initial and current value min.
     Variable* addStaticVariable(const std::string& name, int32_t min, int32_t max);

@@ -184,6 +184,12 @@ void ModelChecker::checkSearchOrder()
 void ModelChecker::addInternalVariables()
 {
     if (searchCriterion() == fastestTrace) {
+        // The model may already have every clock a zone can hold.
+        if (system->dimension() >= System::maxClocks) {
+            throw SystemException("Too many clocks for the fastest trace, which needs a clock of its own: a "
+                                  "system has at most %u, the reference clock included",
+                                  static_cast<unsigned>(System::maxClocks));
+        }
         context->setHiddenClock(static_cast<int>(system->dimension()));
         system->addClock("#tau");
     } else if (searchCriterion() == shortestTrace) {

@@ -1,4 +1,5 @@
-// Closure, constraints, relation, inclusion and the exact-union test held against exact
+// Closure, constraints, relation, inclusion, the exact-union test, the lower/upper-bound
+// extrapolation and the updates x := y + v and x := x + v held against exact
 // arithmetic on random constraint sets of dimensions 2 to 12 and 31 to 33, with bounds up to the
 // ends of the raw range and long cycles whose path sums leave 32 bits. The expected outcome of a
 // zone whose exact closure has a bound outside the raw range is the error "Clock bound out of
@@ -463,6 +464,76 @@ TEST_P(ExactOracle, LowerUpperExtrapolationAgrees)
                   name(outcome));
         if (outcome == Outcome::closed) {
             ASSERT_EQ(actual, expected);
+        }
+    });
+}
+
+/// x_i := x_j + v in the exact model (i = j: x_i := x_i + v): row and column i become row and
+/// column j moved by v, the diagonal "<= 0"; a finite result outside the raw range is out of range.
+Outcome assignSumExactly(const Matrix& m, cindex_t dim, cindex_t i, cindex_t j, int64_t v, Matrix* raw)
+{
+    const Exact old = exactOf(m);
+    Exact e = old;
+    const auto moved = [](Bound b, int64_t by) { return b.finite ? Bound{true, b.value + by, b.strict} : b; };
+    for (cindex_t k = 0; k < dim; ++k) {
+        if (k == i) continue;
+        e[i * dim + k] = moved(old[j * dim + k], v);
+        e[k * dim + i] = moved(old[k * dim + j], -v);
+    }
+    Matrix result(m.size());
+    for (size_t k = 0; k < e.size(); ++k) {
+        const std::optional<raw_t> r = toRaw(e[k], smallestRaw);
+        if (!r) return Outcome::outOfRange;
+        result[k] = *r;
+    }
+    *raw = result;
+    return Outcome::closed;
+}
+
+// The assigned clock's old difference to the source, moved by v into the diagonal before the
+// diagonal was overwritten, raised the range error though the result lies in range: x1 := x2 +
+// 2^29 with x2 - x1 <= 2^29, and x := x + v at the raw range's ends.
+TEST_P(ExactOracle, SumAssignmentsAndShiftsAgree)
+{
+    forEachSample(100, 7, [this](cindex_t dim, Sampler& sampler) {
+        const Matrix base = zone(dim, sampler);
+        const cindex_t i = 1 + static_cast<cindex_t>(sampler.pick(0, static_cast<int>(dim) - 2));
+        const cindex_t j = sampler.coin() ? i : static_cast<cindex_t>(sampler.pick(0, static_cast<int>(dim) - 1));
+        // A value of the scenario's scale, or one that moves an old bound of the source row or
+        // column just up to, or just past, a raw range end.
+        const cindex_t k = sampler.clock(dim);
+        const Bound row = fromRaw(base[j * dim + k]), column = fromRaw(base[k * dim + j]);
+        const int64_t end = sampler.coin() ? rangeTop : -rangeTop;
+        int64_t v = fromRaw(sampler.bound()).value;
+        const int how = sampler.pick(0, 2);
+        if (how == 1 && row.finite) v = end - row.value + sampler.pick(-1, 1);
+        if (how == 2 && column.finite) v = column.value - end + sampler.pick(-1, 1);
+        v = std::max<int64_t>(INT32_MIN, std::min<int64_t>(INT32_MAX, v));
+        Matrix expected;
+        const Outcome outcome = assignSumExactly(base, dim, i, j, v, &expected);
+        const int32_t value = static_cast<int32_t>(v);
+        const std::string at = describe(dim, {}) + " x" + std::to_string(i) + " := x" + std::to_string(j) + " + " +
+                               std::to_string(v);
+        Matrix actual = base;
+        ASSERT_STREQ(name(libraryOutcome([&] {
+                      dbm_assignSum(actual.data(), dim, i, j, value);
+                      return true;
+                  })),
+                  name(outcome))
+            << at;
+        if (outcome == Outcome::closed) {
+            ASSERT_EQ(actual, expected) << at;
+        }
+        if (i != j) return;
+        actual = base;
+        ASSERT_STREQ(name(libraryOutcome([&] {
+                      dbm_shiftClock(actual.data(), dim, i, value);
+                      return true;
+                  })),
+                  name(outcome))
+            << at;
+        if (outcome == Outcome::closed) {
+            ASSERT_EQ(actual, expected) << at;
         }
     });
 }

@@ -3,31 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-#include <sstream>
 #include <string>
 
 #include "server_client.h"
 
 namespace {
-
-/// The reply to an upload in one line: "MESSAGE @ PATH LINE:COLUMN" for the first error of a
-/// rejected model, "error: MESSAGE" for an error reply, or what came instead.
-std::string uploadOutcome(ServerClient& client)
-{
-    const std::string first = client.line();
-    if (first == "error") return "error: " + client.errorMessage();
-    if (first != "ok") return "<unexpected " + first + ">";
-    const std::string label = client.line();
-    if (label != "error") return "<no error but " + label + ">";
-    const std::string path = client.quoted();
-    std::istringstream range(client.line());
-    int line = 0;
-    int column = 0;
-    range >> line >> column;
-    const std::string message = client.quoted();
-    while (client.line() != "0") {}  // further diagnostics, the end of the list
-    return message + " @ " + path + " " + std::to_string(line) + ":" + std::to_string(column);
-}
 
 /// A model of one template with count locations, instantiated once.
 std::string withLocations(int count)
@@ -49,7 +29,7 @@ struct HostileCase
 {
     std::string name;
     std::string xml;
-    std::string outcome;  // as uploadOutcome writes it
+    std::string outcome;  // as uploadResult writes it
 };
 
 void PrintTo(const HostileCase& row, std::ostream* out) { *out << row.name; }
@@ -66,7 +46,7 @@ TEST_P(HostileXml, IsRefusedWithItsReasonAndTheServerGoesOn)
     uploadModel(client, readModel("counter.xml"));
     skipReplies(client);
     uploadModel(client, GetParam().xml);
-    EXPECT_EQ(uploadOutcome(client), GetParam().outcome);
+    EXPECT_EQ(uploadResult(client), GetParam().outcome);
     // The model uploaded before stays in use.
     client.sendPayload("modelCheck", "E<> W.Done");
     EXPECT_EQ(client.line(), "ok") << client.transcript();

@@ -189,6 +189,27 @@ std::string readModel(const std::string& name)
 
 void uploadModel(ServerClient& client, const std::string& xml) { client.sendPayload("newXMLSystem3", xml); }
 
+std::string uploadResult(ServerClient& client)
+{
+    const std::string first = client.line();
+    if (first == "error") return "error: " + client.errorMessage();
+    if (first != "ok") return "<unexpected " + first + ">";
+    const std::string label = client.line();
+    if (label == ".") {
+        skipReplies(client);
+        return "accepted";
+    }
+    if (label != "error") return "<unexpected " + label + ">";
+    const std::string path = client.quoted();
+    std::istringstream range(client.line());
+    int line = 0;
+    int column = 0;
+    range >> line >> column;
+    const std::string message = client.quoted();
+    while (client.line() != "0") {}  // further diagnostics, the end of the list
+    return message + " @ " + path + " " + std::to_string(line) + ":" + std::to_string(column);
+}
+
 void skipReplies(ServerClient& client)
 {
     client.send("version\n");

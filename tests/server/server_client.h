@@ -62,6 +62,11 @@ std::string readModel(const std::string& name);
 /// A model upload as the protocol wants it: "newXMLSystem3", the text and ".".
 void uploadModel(ServerClient& client, const std::string& xml);
 
+/// Reads the reply to an upload in one line: "accepted" for an accepted model (the rest of its
+/// reply skipped), "MESSAGE @ PATH LINE:COLUMN" for the first error of a rejected model, "error:
+/// MESSAGE" for an error reply, or what came instead in angle brackets.
+std::string uploadResult(ServerClient& client);
+
 /// Sends "version" and reads every line up to its banner: skips the replies still unread.
 void skipReplies(ServerClient& client);
 
