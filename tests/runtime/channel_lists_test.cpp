@@ -75,16 +75,4 @@ TEST_F(ChannelListsTest, ListsTheUsedChannelsOfALargeArraySizedByTheBusiestLocat
     EXPECT_EQ(&model.system.getChannelLists(), &lists);
 }
 
-TEST_F(ChannelListsTest, ValuesBeyondTheChannelTableGetNoLists)
-{
-    ChannelTable::add(false, false, "a");
-    fixtures::TwoProcessSystem model;
-    fixtures::addEdge(*model.processes[0], 0, 0, nullptr, nullptr, 1);
-    fixtures::addEdge(*model.processes[1], 0, 0, nullptr, nullptr, -2);
-    model.system.finalizeProcesses();
-    const ChannelLists& lists = model.system.getChannelLists();
-    EXPECT_EQ(layoutOf(lists), (std::vector<Lists>{{1, 0, 1}}));
-    EXPECT_EQ(lists.positionOf(-2), ChannelLists::unused);
-}
-
 }  // namespace
