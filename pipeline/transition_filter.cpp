@@ -56,12 +56,10 @@ void TransitionFilter::init()
 {
     if (!system) throw Bug("The transition filter was initialised without a System");
     processCount = static_cast<uint32_t>(system->processCount());
-    channelCount = static_cast<uint32_t>(ChannelTable::size());
-    broadcastChannel.assign(channelCount, 0);
-    for (uint32_t c = 1; c <= channelCount; ++c)
-        broadcastChannel[c - 1] = ChannelTable::isBroadcast(static_cast<int>(c));
+    channelLists = &system->getChannelLists();
+    maxReceivers = channelLists->maxReceivers();
     layOutEdges();
-    layOutChannelLists();
+    setUpChannelLists();
     buffer.assign(std::max<size_t>(size_t{processCount} + 1, 3), nullptr);
     // On the heap, sized once: 1000 processes with 100 receivers each would need 800 KB of
     // stack per broadcast sender otherwise.
@@ -82,9 +80,9 @@ void TransitionFilter::layOutEdges()
             range.begin = static_cast<uint32_t>(outgoing.size());
             for (const Counted<Edge>& edge : process->outgoingEdges(static_cast<int>(local))) {
                 const std::set<int>& values = edge->getSyncValues();
-                const bool single = values.size() <= 1;
-                outgoing.push_back(
-                    {edge.get(), edge->getSync().get(), values.empty() ? 0 : *values.begin(), single});
+                const int32_t only = values.empty() ? 0 : *values.begin();
+                const uint32_t list = values.size() > 1 ? severalValues : channelLists->positionOf(only);
+                outgoing.push_back({edge.get(), edge->getSync().get(), only, list});
             }
             range.end = static_cast<uint32_t>(outgoing.size());
             const size_t index = static_cast<size_t>(locations[local]->getIndex());
@@ -94,62 +92,17 @@ void TransitionFilter::layOutEdges()
     }
 }
 
-void TransitionFilter::layOutChannelLists()
+void TransitionFilter::setUpChannelLists()
 {
-    // send(l, c) and receive(l, c) of one location, their maxima over the process's locations,
-    // and the sums of those maxima over the processes.
-    std::vector<uint32_t> sendHere(channelCount + 1, 0), receiveHere(channelCount + 1, 0);
-    std::vector<uint32_t> sendMax(channelCount + 1), receiveMax(channelCount + 1);
-    std::vector<uint32_t> totalSend(channelCount + 1, 0), totalReceive(channelCount + 1, 0);
-    maxReceivers = 0;
-    for (const Counted<Process>& process : system->getProcesses()) {
-        std::fill(sendMax.begin(), sendMax.end(), 0);
-        std::fill(receiveMax.begin(), receiveMax.end(), 0);
-        for (size_t local = 0; local < process->getLocations().size(); ++local) {
-            const auto& edges = process->outgoingEdges(static_cast<int>(local));
-            for (const Counted<Edge>& edge : edges) {
-                for (int v : edge->getSyncValues()) {
-                    if (v > 0 && static_cast<uint32_t>(v) <= channelCount) ++sendHere[v];
-                    if (v < 0 && v >= -static_cast<int64_t>(channelCount)) ++receiveHere[-v];
-                }
-            }
-            for (const Counted<Edge>& edge : edges) {
-                for (int v : edge->getSyncValues()) {
-                    if (v > 0 && static_cast<uint32_t>(v) <= channelCount) {
-                        sendMax[v] = std::max(sendMax[v], sendHere[v]);
-                        sendHere[v] = 0;
-                    }
-                    if (v < 0 && v >= -static_cast<int64_t>(channelCount)) {
-                        receiveMax[-v] = std::max(receiveMax[-v], receiveHere[-v]);
-                        receiveHere[-v] = 0;
-                    }
-                }
-            }
-        }
-        for (uint32_t c = 1; c <= channelCount; ++c) {
-            totalSend[c] += sendMax[c];
-            totalReceive[c] += receiveMax[c];
-            maxReceivers = std::max(maxReceivers, receiveMax[c]);
-        }
-    }
-
-    size_t sendSlots = 0, receiveSlots = 0;
-    for (uint32_t c = 1; c <= channelCount; ++c) {
-        sendSlots += totalSend[c];
-        receiveSlots += totalReceive[c];
-    }
-    slots.assign(sendSlots + receiveSlots, nullptr);
-    sendersBegin.assign(channelCount, nullptr);
-    sendersEnd.assign(channelCount, nullptr);
-    receiversBegin.assign(channelCount, nullptr);
-    receiversEnd.assign(channelCount, nullptr);
-    const Edge** sendAt = slots.data();
-    const Edge** receiveAt = slots.data() + sendSlots;
-    for (uint32_t c = 1; c <= channelCount; ++c) {
-        sendersBegin[c - 1] = sendersEnd[c - 1] = sendAt;
-        receiversBegin[c - 1] = receiversEnd[c - 1] = receiveAt;
-        sendAt += totalSend[c];
-        receiveAt += totalReceive[c];
+    const std::vector<ChannelLists::UsedChannel>& channels = channelLists->channels();
+    slots.assign(channelLists->slotCount(), nullptr);
+    sendersBegin.resize(channels.size());
+    sendersEnd.resize(channels.size());
+    receiversBegin.resize(channels.size());
+    receiversEnd.resize(channels.size());
+    for (size_t k = 0; k < channels.size(); ++k) {
+        sendersBegin[k] = sendersEnd[k] = slots.data() + channels[k].sendersAt;
+        receiversBegin[k] = receiversEnd[k] = slots.data() + channels[k].receiversAt;
     }
 }
 
@@ -171,15 +124,22 @@ bool TransitionFilter::put(SymbolicState* s)
     return next->put(&marker);
 }
 
-inline void TransitionFilter::checkSyncValue(const OutgoingEdge& entry, int32_t v) const
+inline uint32_t TransitionFilter::listOf(const OutgoingEdge& entry, int32_t v) const
 {
     // The list capacities come from the recorded values, so a value outside them has no slot:
     // an edge recorded as sending on channel 2 that sends on channel 1 would write past the
     // sender list of channel 1 when no location reserved room there.
-    const bool recorded =
-        entry.singleValue ? v == entry.onlyValue : entry.edge->getSyncValues().count(v) != 0;
-    const uint32_t magnitude = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
-    if (!recorded || magnitude > channelCount) refuseSyncValue(entry.edge, v);
+    bool recorded;
+    uint32_t list;
+    if (entry.list != severalValues) {
+        recorded = v == entry.onlyValue;
+        list = entry.list;
+    } else {
+        recorded = entry.edge->getSyncValues().count(v) != 0;
+        list = channelLists->positionOf(v);
+    }
+    if (!recorded || (v != 0 && list == ChannelLists::unused)) refuseSyncValue(entry.edge, v);
+    return list;
 }
 
 inline void TransitionFilter::putBuffer(SymbolicState* s)
@@ -198,11 +158,11 @@ void TransitionFilter::putUnsynchronised(SymbolicState* s, bool committed)
         for (uint32_t i = range.begin; i < range.end; ++i) {
             const OutgoingEdge& entry = edges[i];
             const int32_t v = entry.sync != nullptr ? entry.sync->evaluate(s) : 0;
-            checkSyncValue(entry, v);
+            const uint32_t list = listOf(entry, v);
             if (v < 0) {
-                *receiversEnd[static_cast<size_t>(-v) - 1]++ = entry.edge;
+                *receiversEnd[list]++ = entry.edge;
             } else if (v > 0) {
-                *sendersEnd[static_cast<size_t>(v) - 1]++ = entry.edge;
+                *sendersEnd[list]++ = entry.edge;
             } else if (!blocked && entry.edge->evaluateDiscreteGuard(s)) {
                 buffer[0] = entry.edge;
                 putBuffer(s);
@@ -213,13 +173,15 @@ void TransitionFilter::putUnsynchronised(SymbolicState* s, bool committed)
 
 void TransitionFilter::putSynchronised(SymbolicState* s, bool committed)
 {
-    for (uint32_t c = 0; c < channelCount; ++c) {
+    const ChannelLists::UsedChannel* const channels = channelLists->channels().data();
+    const size_t channelCount = channelLists->channels().size();
+    for (size_t c = 0; c < channelCount; ++c) {
         const Edge** senders = sendersBegin[c];
         const Edge** sendersStop = sendersEnd[c];
         if (senders == sendersStop) continue;
         const Edge** receivers = receiversBegin[c];
         const Edge** receiversStop = receiversEnd[c];
-        const bool broadcast = broadcastChannel[c] != 0;
+        const bool broadcast = channels[c].broadcast;
         if (receivers == receiversStop && !broadcast) continue;
         sendersStop = dropDisabled(s, senders, sendersStop);
         if (senders == sendersStop) continue;
@@ -228,7 +190,7 @@ void TransitionFilter::putSynchronised(SymbolicState* s, bool committed)
             putBinary(s, committed, senders, sendersStop, receivers, receiversStop);
         } else {
             for (const Edge* const* sender = senders; sender != sendersStop; ++sender)
-                putBroadcast(s, committed, c + 1, *sender, receivers, receiversStop);
+                putBroadcast(s, committed, channels[c].channel, *sender, receivers, receiversStop);
         }
     }
 }

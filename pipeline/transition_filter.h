@@ -7,6 +7,7 @@
 
 #include "pipeline/filter.h"
 #include "pipeline/successor.h"
+#include "runtime/channel_lists.h"
 #include "runtime/counted.h"
 #include "runtime/system.h"
 
@@ -42,9 +43,12 @@ private:
     {
         const Edge* edge;
         Expression* sync;   ///< null reads as 0
-        int32_t onlyValue;  ///< the one recorded value (0 for none) when singleValue
-        bool singleValue;   ///< at most one recorded value: compare with onlyValue
+        int32_t onlyValue;  ///< the one recorded value (0 for none), unless list is severalValues
+        /// The position of onlyValue's channel in the channel lists (ChannelLists::unused for
+        /// none), or severalValues when the edge has more than one recorded value.
+        uint32_t list;
     };
+    static constexpr uint32_t severalValues = ChannelLists::unused - 1;
     /// The range of outgoing of one location, by its global index.
     struct EdgeRange
     {
@@ -53,7 +57,11 @@ private:
     };
 
     void layOutEdges();
-    void layOutChannelLists();
+    /// Empty sender and receiver lists in the System's layout, which is made once per model.
+    void setUpChannelLists();
+    /// The position of the lists of the channel of v; Bug unless v is a recorded value of the
+    /// edge and, when not 0, names a channel that has lists.
+    uint32_t listOf(const OutgoingEdge& entry, int32_t v) const;
     /// First pass: sorts synchronising edges into the lists, puts unsynchronised transitions.
     void putUnsynchronised(SymbolicState* s, bool committed);
     /// Second pass: binary pairs and broadcast tuples, channel by channel.
@@ -63,26 +71,25 @@ private:
                    const Edge* const* receiversStop);
     void putBroadcast(SymbolicState* s, bool committed, uint32_t channel, const Edge* sender,
                       const Edge* const* receivers, const Edge* const* receiversStop);
-    /// Bug unless v is a recorded value of the edge and names no channel beyond channelCount.
-    void checkSyncValue(const OutgoingEdge& entry, int32_t v) const;
     /// Puts {s, buffer, null}; the answer is ignored.
     void putBuffer(SymbolicState* s);
 
     Counted<System> system;
     uint32_t processCount = 0;
-    uint32_t channelCount = 0;
+    /// The System's layout: the channels that edges use, each with a sender and a receiver list
+    /// below at its position.
+    const ChannelLists* channelLists = nullptr;
     /// The most receiving edges on one channel leaving one location; the broadcast table's row.
     uint32_t maxReceivers = 0;
     /// Every sender list, then every receiver list, each as long as can be filled in one state.
     std::vector<const Edge*> slots;
+    /// Where each list begins and ends now, by the position of its channel in channelLists.
     std::vector<const Edge**> receiversBegin;
     std::vector<const Edge**> receiversEnd;
     std::vector<const Edge**> sendersBegin;
     std::vector<const Edge**> sendersEnd;
     /// The transition under construction: max(processCount + 1, 3) entries.
     std::vector<const Edge*> buffer;
-    /// Broadcast flag per channel, channel c at c - 1.
-    std::vector<char> broadcastChannel;
     /// Broadcast scratch: processCount rows of maxReceivers receivers, and the count per row.
     std::vector<const Edge*> receiverTable;
     std::vector<uint32_t> receiverCount;

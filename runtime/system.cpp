@@ -2,6 +2,7 @@
 #include "runtime/system.h"
 
 #include <algorithm>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <typeinfo>
@@ -9,6 +10,7 @@
 
 #include <boost/format.hpp>
 
+#include "runtime/channel_table.h"
 #include "runtime/exceptions.h"
 #include "runtime/symbolic_state.h"
 #include "runtime/trivial_expressions.h"
@@ -265,6 +267,14 @@ void System::finalizeProcesses()
 {
     const ClockCollector collect = [this](const std::set<int>& indices) { return collectClocks(indices); };
     for (const Counted<Process>& process : processes) process->prepare(collect);
+    channelLists.reset();
+}
+
+const ChannelLists& System::getChannelLists()
+{
+    if (!channelLists)
+        channelLists = std::make_unique<const ChannelLists>(processes, static_cast<uint32_t>(ChannelTable::size()));
+    return *channelLists;
 }
 
 void System::enablePriorities(int channelCount)

@@ -7,6 +7,7 @@
 #include <deque>
 #include <iosfwd>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -14,6 +15,7 @@
 
 #include "base/object.h"
 #include "dbm/fed.h"
+#include "runtime/channel_lists.h"
 #include "runtime/counted.h"
 #include "runtime/edge_tuple.h"
 #include "runtime/expression.h"
@@ -124,6 +126,9 @@ public:
     void truncateVariables(size_t n);
     /// Prepares every process in order (edge indexes, urgent data, loop entries, bounds).
     void finalizeProcesses();
+    /// The sender and receiver lists of successor generation, laid out on first use and kept:
+    /// ask once the processes are finalised and the channel table holds the model's channels.
+    const ChannelLists& getChannelLists();
 
     /// Copied by the compiler from the model.
     void setHasStopWatches(bool flag) { hasStopWatches = flag; }
@@ -277,6 +282,7 @@ private:
     Counted<Expression> afterUpdate;
     std::vector<ProgressMeasure> progressMeasures;
     LocationTable locationTable;
+    std::unique_ptr<const ChannelLists> channelLists;
     std::deque<SymbolicState*> pool;
 };
 

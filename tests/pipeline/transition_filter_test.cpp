@@ -2,6 +2,7 @@
 // the end marker, and the state going back to its pool when something goes wrong.
 #include "pipeline/transition_filter.h"
 
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -337,6 +338,143 @@ TEST_F(TransitionFilterFixture, ReportsACombinatorialExplosionOfBroadcastTuples)
     }
     EXPECT_EQ(system->pooledStates(), pooled + 1);
     EXPECT_TRUE(recorder.successors.empty());
+}
+
+// ---- Against a direct enumeration, state by state.
+
+/// The edges of one transition as the recorder writes them.
+std::string transitionText(const std::vector<const Edge*>& edges)
+{
+    std::string text;
+    for (const Edge* e : edges) text += (text.empty() ? "" : " ") + e->getProcess()->getName() + "." + std::to_string(e->getNumber());
+    return text;
+}
+
+/// Keeps the edges whose discrete guard holds; a failing edge is overwritten by the last one,
+/// which is tested in its place.
+void keepEnabled(SymbolicState* s, std::vector<const Edge*>& edges)
+{
+    for (size_t k = 0; k < edges.size();) {
+        if (edges[k]->evaluateDiscreteGuard(s)) {
+            ++k;
+        } else {
+            edges[k] = edges.back();
+            edges.pop_back();
+        }
+    }
+}
+
+/// The broadcast tuples of sender over the enabled receivers of the other processes, the
+/// lowest-numbered receiving process varying fastest; none in a committed state without a
+/// committed participant.
+void broadcastTuples(const Edge* sender, const std::vector<const Edge*>& receivers, bool committed,
+                     std::vector<std::string>& batch)
+{
+    std::map<int, std::vector<const Edge*>> byProcess;
+    bool someCommitted = sender->getSource()->isCommitted();
+    for (const Edge* r : receivers) {
+        if (r->getProcess() == sender->getProcess()) continue;
+        byProcess[r->getProcess()->getNumber()].push_back(r);
+        someCommitted = someCommitted || r->getSource()->isCommitted();
+    }
+    if (committed && !someCommitted) return;
+    std::vector<size_t> digit(byProcess.size(), 0);
+    for (;;) {
+        std::vector<const Edge*> tuple{sender};
+        size_t k = 0;
+        for (const auto& entry : byProcess) tuple.push_back(entry.second[digit[k++]]);
+        batch.push_back(transitionText(tuple));
+        k = 0;
+        for (auto entry = byProcess.begin(); entry != byProcess.end(); ++entry, ++k) {
+            if (++digit[k] < entry->second.size()) break;
+            digit[k] = 0;
+        }
+        if (k == byProcess.size()) return;
+    }
+}
+
+/// The batch of s by the rules of the transition filter, with a map of senders and receivers by
+/// channel number in place of laid-out lists.
+std::vector<std::string> directBatch(System& system, SymbolicState* s)
+{
+    std::vector<std::string> batch;
+    std::map<int, std::vector<const Edge*>> senders, receivers;
+    const bool committed = s->isCommitted();
+    for (const Counted<Process>& process : system.getProcesses()) {
+        const Location* at = s->locations[static_cast<size_t>(process->getNumber())];
+        for (const Counted<Edge>& edge : process->outgoingEdges(at->getLocalNumber())) {
+            const int v = edge->getSync()->evaluate(s);
+            if (v > 0) {
+                senders[v].push_back(edge.get());
+            } else if (v < 0) {
+                receivers[-v].push_back(edge.get());
+            } else if ((!committed || at->isCommitted()) && edge->evaluateDiscreteGuard(s)) {
+                batch.push_back(transitionText({edge.get()}));
+            }
+        }
+    }
+    for (auto& [channel, sending] : senders) {
+        std::vector<const Edge*>& receiving = receivers[channel];
+        const bool broadcast = ChannelTable::isBroadcast(channel);
+        if (receiving.empty() && !broadcast) continue;
+        keepEnabled(s, sending);
+        keepEnabled(s, receiving);
+        for (const Edge* sender : sending) {
+            if (broadcast) {
+                broadcastTuples(sender, receiving, committed, batch);
+                continue;
+            }
+            for (const Edge* receiver : receiving) {
+                if (sender->getProcess() == receiver->getProcess()) continue;
+                if (committed && !sender->getSource()->isCommitted() && !receiver->getSource()->isCommitted())
+                    continue;
+                batch.push_back(transitionText({sender, receiver}));
+            }
+        }
+    }
+    return batch;
+}
+
+TEST_F(TransitionFilterFixture, EveryStateGivesTheBatchOfADirectEnumeration)
+{
+    // Arrays indexed by variables and by constants, a large array of which edges use two
+    // elements, a channel no edge uses, urgent and broadcast channels, priorities and a
+    // committed location; every combination of locations and values.
+    ASSERT_NO_FATAL_FAILURE(load(
+        "chan c[4]; urgent chan u[3]; broadcast chan b[3]; chan unused; chan wide[1000];\n"
+        "chan priority c < b; int[0,3] i; int[0,2] j;\n"
+        "process P() { state A, B; commit B; init A; trans A -> A { sync c[i]!; },"
+        " A -> B { guard j != 1; sync b[j]!; }, A -> A { sync u[j]?; }, A -> A { }, B -> A { sync c[3]?; },"
+        " B -> A { guard i > 0; sync b[i % 3]?; }, B -> B { sync wide[999]!; }, A -> A { sync wide[7]?; }; }\n"
+        "process Q() { state A, B; init A; trans A -> A { sync c[i]?; }, A -> B { sync c[2]?; },"
+        " A -> A { guard i != 2; sync b[j]?; }, A -> A { sync b[j]?; }, A -> A { sync u[i % 3]!; },"
+        " B -> A { sync c[3]!; }, B -> B { guard j > 0; sync b[0]!; }, B -> A { sync b[1]?; },"
+        " A -> A { sync wide[999]?; }, B -> B { sync wide[7]!; }; }\n"
+        "Q1 = Q(); Q2 = Q();\n"
+        "system P, Q1, Q2;"));
+    filter.connect(&recorder);
+    filter.init();
+    const Variable* i = system->findVariable("i");
+    const Variable* j = system->findVariable("j");
+    int nonEmpty = 0;
+    for (int locations = 0; locations < 8; ++locations) {
+        for (int iValue = 0; iValue <= 3; ++iValue) {
+            for (int jValue = 0; jValue <= 2; ++jValue) {
+                SymbolicState* s = initialState();
+                for (size_t p = 0; p < 3; ++p)
+                    s->locations[p] = system->getProcesses()[p]->getLocations()[(locations >> p) & 1];
+                ASSERT_TRUE(system->setValueOf(i->getIndex(), s, iValue));
+                ASSERT_TRUE(system->setValueOf(j->getIndex(), s, jValue));
+                const std::vector<std::string> expected = directBatch(*system, s);
+                recorder.clear();
+                filter.put(s);
+                EXPECT_EQ(recorder.transitions(), expected)
+                    << "locations " << locations << ", i = " << iValue << ", j = " << jValue;
+                nonEmpty += expected.empty() ? 0 : 1;
+            }
+        }
+    }
+    EXPECT_GT(nonEmpty, 80);
 }
 
 }  // namespace

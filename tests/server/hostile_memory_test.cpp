@@ -205,10 +205,11 @@ INSTANTIATE_TEST_SUITE_P(
         tenMillionElements("TenMillionTemplateLocalIntegers", "", "int a[10000000];", "E<> P.a[9999999] == 0",
                            "accepted P.a[0] T"),
         tenMillionElements("TenMillionBooleans", "bool b[10000000];", "", "E<> !b[9999999]", "accepted b[0] T"),
-        // A channel took about 200 bytes: 2 GB. (A search sets up tables of some 60 bytes per
-        // channel, which these 512 MB do not hold.)
-        tenMillionElements("TenMillionBroadcastChannels", "broadcast chan c[10000000]; int n;", "", "",
-                           "accepted n"),
+        // A channel took about 200 bytes: 2 GB. A search then laid out tables of some 60 bytes
+        // for every declared channel, which these 512 MB did not hold; now only for those that
+        // edges use.
+        tenMillionElements("TenMillionBroadcastChannels", "broadcast chan c[10000000]; int n;", "",
+                           "E<> n == 0", "accepted n T"),
         // A function's local array took a record and a name per element, and its initialisation
         // a push per element: 26.9 s and 3 GB.
         tenMillionElements("TenMillionFunctionLocalIntegers",
