@@ -5,7 +5,9 @@
 
 #include "base/words.h"
 #include "dbm/dbm.h"
+#include "dbm/tighter_sides.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace dbm::encoded_layout;
@@ -30,10 +32,43 @@ bool copyEquals16(const raw_t* dbm, cindex_t dim, const uint32_t* encoded)
     return forEachCopyPair<true>(dbm, dim, encoded + 1, [](raw_t a, raw_t b) { return a == b; });
 }
 
+// The sides tighter somewhere (as detail::tighterSides) of dbm's off-diagonal entries and a
+// 16-bit full copy's values, run by run, each run widened a block at a time; stops at the end
+// of the block after which done(seen) holds.
+template <typename Done>
+uint32_t copy16TighterSides(const raw_t* dbm, cindex_t dim, const uint32_t* values, Done done)
+{
+    constexpr size_t block = 64;
+    raw_t widened[block];
+    uint32_t seen = 0;
+    for (cindex_t k = 0; k + 1 < dim; ++k) {
+        // The dim entries after diagonal position k * (dim + 1).
+        const raw_t* run = dbm + size_t(k) * (dim + 1) + 1;
+        for (size_t c = 0; c < dim; c += block) {
+            const size_t n = std::min<size_t>(block, dim - c);
+            widenCopyHalves(widened, values, size_t(k) * dim + c, n);
+            seen = dbm::detail::tighterSides(run + c, widened, n, seen);
+            if (done(seen)) return seen;
+        }
+    }
+    return seen;
+}
+
 // Exact relation of dbm to a full copy in one scan (with a buffer), or inclusion only.
 template <bool Is16>
 dbm::Relation copyRelation(const raw_t* dbm, cindex_t dim, const uint32_t* values, bool exact)
 {
+    if constexpr (Is16) {
+        using dbm::detail::bTighterSomewhere;
+        if (!exact) {
+            const uint32_t seen =
+                copy16TighterSides(dbm, dim, values, [](uint32_t s) { return (s & bTighterSomewhere) != 0; });
+            return (seen & bTighterSomewhere) != 0 ? dbm::Different : dbm::Subset;
+        }
+        const uint32_t seen =
+            copy16TighterSides(dbm, dim, values, [](uint32_t s) { return s == dbm::Equal; });
+        return static_cast<dbm::Relation>(dbm::Equal & ~seen);
+    }
     if (!exact) {
         const bool included =
             forEachCopyPair<Is16>(dbm, dim, values, [](raw_t a, raw_t b) { return a <= b; });

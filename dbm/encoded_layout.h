@@ -121,6 +121,27 @@ inline raw_t copyHalfValue(uint32_t half)
     return v == static_cast<raw_t>(infinity16) ? rawInfinity : v;
 }
 
+/// Writes values first .. first + count - 1 of a 16-bit full copy (value n is half n & 1 of
+/// word n / 2, the low half first) to out as raw bounds. The loop over whole words vectorises,
+/// which the pairwise walk of forEachCopyPair cannot.
+inline void widenCopyHalves(raw_t* out, const uint32_t* values, size_t first, size_t count)
+{
+    if (count == 0) return;
+    size_t done = 0;
+    if ((first & 1) != 0) {
+        out[0] = copyHalfValue(values[first >> 1] >> 16);
+        done = 1;
+    }
+    const uint32_t* words = values + ((first + done) >> 1);
+    const size_t pairs = (count - done) / 2;
+    for (size_t m = 0; m < pairs; ++m) {
+        const uint32_t word = words[m];
+        out[done + 2 * m] = copyHalfValue(word);
+        out[done + 2 * m + 1] = copyHalfValue(word >> 16);
+    }
+    if (done + 2 * pairs < count) out[count - 1] = copyHalfValue(words[pairs]);
+}
+
 /// Number of value words of a 16-bit full copy: n*(n-1) is even, two values per word.
 inline size_t copy16Words(cindex_t dim) { return size_t(dim) * (dim - 1) / 2; }
 

@@ -27,11 +27,11 @@ void decodeCopy32(raw_t* dst, const uint32_t* encoded)
 void decodeCopy16(raw_t* dst, const uint32_t* encoded)
 {
     const cindex_t dim = dimensionOf(encoded[0]);
+    const uint32_t* values = encoded + 1;
     for (cindex_t k = 0; k < dim; ++k) dst[size_t(k) * (dim + 1)] = dbm::rawLessEqualZero;
-    forEachCopyPair<true>(dst, dim, encoded + 1, [](raw_t& entry, raw_t v) {
-        entry = v;
-        return true;
-    });
+    // The dim entries after each diagonal position k * (dim + 1), k = 0 .. dim-2.
+    for (cindex_t k = 0; k + 1 < dim; ++k)
+        widenCopyHalves(dst + size_t(k) * (dim + 1) + 1, values, size_t(k) * dim, dim);
 }
 
 // ---- Graph forms --------------------------------------------------------------------------

@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using namespace dbm;
 
 namespace {
@@ -53,19 +57,35 @@ private:
     wide_t cut;
 };
 
+// The first index p from start on, below n, with x[p] < y[p]; n when there is none. The merge
+// of waiting zones asks this of nearly every pair of a discrete state's zones, where such
+// entries are few: four entries are compared at a time.
+size_t firstTighter(const raw_t* x, const raw_t* y, size_t start, size_t n)
+{
+#if defined(__SSE2__)
+    for (; start + 4 <= n; start += 4) {
+        const __m128i xs = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + start));
+        const __m128i ys = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + start));
+        const int below = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(ys, xs)));
+        if (below != 0) return start + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(below)));
+    }
+#endif
+    for (; start < n; ++start)
+        if (x[start] < y[start]) return start;
+    return n;
+}
+
 // Tests the first non-empty piece at every position where b is tighter than a, collecting
 // those positions for the pieces that follow; stops at the first position outside b.
 bool firstPieceWithinB(const Piece& piece, const raw_t* a, const raw_t* b, cindex_t dim, Position* tighter,
                        size_t& count)
 {
-    for (cindex_t k = 0; k < dim; ++k) {
-        const raw_t* rowA = a + size_t{k} * dim;
-        const raw_t* rowB = b + size_t{k} * dim;
-        for (cindex_t l = 0; l < dim; ++l) {
-            if (!(rowB[l] < rowA[l])) continue;
-            if (!piece.withinBAt(k, l)) return false;
-            tighter[count++] = Position{static_cast<uint16_t>(k), static_cast<uint16_t>(l)};
-        }
+    const size_t n = matrixWords(dim);
+    for (size_t p = firstTighter(b, a, 0, n); p < n; p = firstTighter(b, a, p + 1, n)) {
+        const auto k = static_cast<cindex_t>(p / dim);
+        const auto l = static_cast<cindex_t>(p % dim);
+        if (!piece.withinBAt(k, l)) return false;
+        tighter[count++] = Position{static_cast<uint16_t>(k), static_cast<uint16_t>(l)};
     }
     return true;
 }
@@ -87,23 +107,19 @@ bool dbm_isConvexUnionExact(const raw_t* a, const raw_t* b, cindex_t dim)
     bool collected = false;
     // Hull minus a is the union, over the bounds of a tighter than b's, of the hull cut by the
     // negated bound; each such piece must lie in b.
-    for (cindex_t i = 0; i < dim; ++i) {
-        const raw_t* rowA = a + size_t{i} * dim;
-        const raw_t* rowB = b + size_t{i} * dim;
-        for (cindex_t j = 0; j < dim; ++j) {
-            if (!(rowA[j] < rowB[j])) continue;
-            // Not (x_i - x_j bounded by a) is x_j - x_i bounded by its negation, formed exactly: a
-            // saturated negation of a bound at the bottom of the range was infinity, then added
-            // as a finite number.
-            const wide_t cut = wide_t{1} - rowA[j];
-            // The hull's bound on x_i - x_j is b's: with the cut they may leave nothing.
-            if (rowB[j] != rawInfinity && rawWideSum(rowB[j], cut) < rawLessEqualZero) continue;
-            const Piece piece(a, b, dim, i, j, cut);
-            if (!(collected ? pieceWithinB(piece, tighter.data(), count)
-                            : firstPieceWithinB(piece, a, b, dim, tighter.data(), count)))
-                return false;
-            collected = true;
-        }
+    const size_t n = matrixWords(dim);
+    for (size_t p = firstTighter(a, b, 0, n); p < n; p = firstTighter(a, b, p + 1, n)) {
+        // Not (x_i - x_j bounded by a) is x_j - x_i bounded by its negation, formed exactly: a
+        // saturated negation of a bound at the bottom of the range was infinity, then added
+        // as a finite number.
+        const wide_t cut = wide_t{1} - a[p];
+        // The hull's bound on x_i - x_j is b's: with the cut they may leave nothing.
+        if (b[p] != rawInfinity && rawWideSum(b[p], cut) < rawLessEqualZero) continue;
+        const Piece piece(a, b, dim, static_cast<cindex_t>(p / dim), static_cast<cindex_t>(p % dim), cut);
+        if (!(collected ? pieceWithinB(piece, tighter.data(), count)
+                        : firstPieceWithinB(piece, a, b, dim, tighter.data(), count)))
+            return false;
+        collected = true;
     }
     return true;
 }

@@ -62,8 +62,12 @@ bool mayMergeExactly(const raw_t* a, const raw_t* b, cindex_t dim)
 }  // namespace
 
 DBMStorage::DBMStorage(base::DataAllocator* allocator, bool shift, bool allow16)
+    : DBMStorage(allocator, shift, allow16, ZoneCache::copyGrowth)
+{}
+
+DBMStorage::DBMStorage(base::DataAllocator* allocator, bool shift, bool allow16, ZoneCache::Growth growth)
     : AbstractZoneStorage(allocator, shift), allow16(allow16),
-      scratch(dbm::matrixWords(initialScratchDimension))
+      scratch(dbm::matrixWords(initialScratchDimension)), cache(growth)
 {}
 
 void DBMStorage::setProperty(const char* key, const void* value)
@@ -234,10 +238,7 @@ void DBMStorage::convexUnion(dbm::dbm_t& zone, Handle handle)
         dbm_convexUnionWithEncoded(matrix, dim, encoded(handle), scratchFor(dim));
 }
 
-void DBMStorage::noteWalk(uint32_t zones)
-{
-    if (widenCache) cache.holdAtLeast(zones);
-}
+void DBMStorage::noteWalk(uint32_t zones) { cache.holdAtLeast(zones); }
 
 cindex_t DBMStorage::dimension(Handle handle) const
 {
@@ -245,10 +246,8 @@ cindex_t DBMStorage::dimension(Handle handle) const
 }
 
 MinDBMStorage::MinDBMStorage(base::DataAllocator* allocator, bool shift, bool allow16)
-    : DBMStorage(allocator, shift, allow16)
-{
-    widenCache = true;
-}
+    : DBMStorage(allocator, shift, allow16, ZoneCache::closingGrowth)
+{}
 
 Handle MinDBMStorage::save(const dbm::dbm_t& zone, uint32_t hash)
 {

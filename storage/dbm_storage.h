@@ -13,7 +13,10 @@ namespace storage {
 /// Keeps every distinct zone once as an encoded zone written in full without the diagonal
 /// (16-bit values when allowed and every finite bound fits), with a 16-bit reference count.
 /// The full DBMs of recently used zones wait in a ZoneCache, from which loads and relation
-/// tests are answered without decoding; a scratch DBM serves every decode and only grows.
+/// tests are answered without decoding; a scratch DBM serves every decode and only grows. The
+/// cache widens for the longest walk of the store (noteWalk): the exact merge needs the full
+/// DBM of each zone it visits, and without the cache would decode every one of them on every
+/// walk.
 class DBMStorage : public AbstractZoneStorage
 {
 public:
@@ -41,7 +44,7 @@ public:
     bool isExactRelation() const override { return exact; }
     void convexUnion(dbm::dbm_t& zone, Handle handle) override;
     cindex_t dimension(Handle handle) const override;
-    /// Widens the cache of unpacked zones for the walk, when the storage widens it.
+    /// Widens the cache of unpacked zones for the walk, within the cache's growth.
     void noteWalk(uint32_t zones) override;
 
     /// Drops the stored zone's full DBM from the cache; its next use decodes it.
@@ -65,11 +68,10 @@ protected:
     /// Raises Bug when zone holds no DBM.
     static void requireZone(const dbm::dbm_t& zone, const char* operation);
 
+    /// An empty storage whose cache widens by growth.
+    DBMStorage(base::DataAllocator* allocator, bool shift, bool allow16, ZoneCache::Growth growth);
+
     bool allow16;
-    /// Set where decoding a stored zone closes it (minimal graphs): the cache then widens to
-    /// hold the zones of the longest walk (noteWalk). A full copy decodes by copying and is
-    /// related in place, so its cache keeps its first size.
-    bool widenCache = false;
 
 private:
     /// The scratch DBM, grown to at least dim (to dim + 2).
@@ -86,7 +88,7 @@ private:
 
 /// A DBMStorage that writes the minimal constraint graph of each zone instead of the full
 /// matrix (the full copy when that is smaller). Decoding a graph closes the zone, so its cache
-/// widens to hold every stored zone, within the cache's budget.
+/// widens further than that of full copies.
 class MinDBMStorage : public DBMStorage
 {
 public:

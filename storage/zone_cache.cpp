@@ -32,7 +32,7 @@ void ZoneCache::grow(uint64_t wanted)
     const uint32_t oldBits = 32 - setShift;
     uint32_t bits = oldBits;
     while ((uint64_t{1} << bits) * ways < wanted && bits < 30 &&
-           (size_t{2} << bits) * ways * wayBytes() <= grownByteBudget)
+           (size_t{2} << bits) * ways * wayBytes() <= growth.byteBudget)
         ++bits;
     if (bits == oldBits) return;
     std::vector<Handle> oldTags = std::move(tags);

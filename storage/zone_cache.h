@@ -16,28 +16,40 @@ namespace storage {
 /// put (a store's zones share one); each way owns one matrix slot of a single slab, so a put
 /// copies into place and allocates nothing. A zone of another dimension is not cached. The
 /// number of sets is chosen at the first put, from its dimension and a small memory budget. The
-/// storage widens it (holdAtLeast) for the longest walk seen: the store's merge and coverage
-/// walks visit the zones of a discrete state over and over, and a cache smaller than that
-/// working set misses on every visit (least recently used replacement of a cyclic walk),
-/// decoding each zone again each time. A search whose walks are short keeps the small cache:
-/// every way fills in time, so the cache's memory is its ways times the matrix size. Handle 0
-/// is never cached.
+/// storage widens it (holdAtLeast) for the longest walk seen, as far as its Growth allows: the
+/// store's merge and coverage walks visit the zones of a discrete state over and over, and a
+/// cache smaller than that working set misses on every visit (least recently used replacement
+/// of a cyclic walk), decoding each zone again each time. A search whose walks are short keeps
+/// the small cache: every way fills in time, so the cache's memory is its ways times the matrix
+/// size. Handle 0 is never cached.
 class ZoneCache
 {
 public:
     static constexpr uint32_t ways = 8;
-    /// Ways per zone of a walk that holdAtLeast provides: with the walk's zones in a quarter of
-    /// the ways, a set overflows (and its zones miss on every walk) only for a few zones in ten
-    /// thousand.
-    static constexpr uint32_t slack = 4;
     /// Bounds of the number of sets, powers of two.
     static constexpr uint32_t minSets = 16;
     static constexpr uint32_t maxSets = 4096;
     /// Bytes of unpacked zones the cache may hold when full, as first sized.
     static constexpr size_t byteBudget = size_t{256} << 10;
-    /// Bytes of unpacked zones the cache may hold when full, after holdAtLeast widened it.
-    static constexpr size_t grownByteBudget = size_t{64} << 20;
-    ZoneCache() = default;
+
+    /// How far holdAtLeast widens: ways per zone of the walk, and the bytes of unpacked zones
+    /// the cache may then hold when full.
+    struct Growth
+    {
+        uint32_t slack;
+        size_t byteBudget;
+    };
+    /// For zones whose decoding closes them (minimal graphs): with the walk's zones in a quarter
+    /// of the ways, a set overflows (and its zones miss on every walk) only for a few zones in
+    /// ten thousand.
+    static constexpr Growth closingGrowth{4, size_t{64} << 20};
+    /// For full copies, which decode by widening their values and are related in place: half
+    /// the ways and a quarter of the memory. Some visits of a long walk then decode again (a
+    /// quarter of them in the largest searches measured), a cost the cheap decoding of a copy
+    /// bears better than the memory would.
+    static constexpr Growth copyGrowth{2, size_t{16} << 20};
+
+    explicit ZoneCache(Growth growth = closingGrowth) : growth(growth) {}
     ZoneCache(const ZoneCache&) = delete;
     ZoneCache& operator=(const ZoneCache&) = delete;
 
@@ -61,12 +73,13 @@ public:
     void forget(Handle handle);
     /// Drops every zone.
     void clear();
-    /// Widens the cache, keeping its zones, until it has slack ways per zone for zones zones
-    /// or its ways, full, would take more than grownByteBudget. Nothing before the first put,
-    /// which fixes the dimension the sizes are reckoned in.
+    /// Widens the cache, keeping its zones, until it has the growth's slack ways per zone for
+    /// zones zones or its ways, full, would take more than the growth's byte budget. Nothing
+    /// before the first put, which fixes the dimension the sizes are reckoned in.
     void holdAtLeast(uint32_t zones)
     {
-        if (uint64_t{zones} * slack > capacity() && !tags.empty()) grow(uint64_t{zones} * slack);
+        const uint64_t wanted = uint64_t{zones} * growth.slack;
+        if (wanted > capacity() && !tags.empty()) grow(wanted);
     }
     /// True when the handle's zone is cached (counts neither hit nor miss).
     bool holds(Handle handle) const { return wayOf(handle) != noWay; }
@@ -116,6 +129,7 @@ private:
     /// The way a new zone of the handle's set takes: a free one, else the least recently used.
     uint32_t victimFor(Handle handle) const;
 
+    Growth growth;
     std::vector<Handle> tags;       // handle per way, 0 when free
     std::vector<uint32_t> stamps;   // last use per way
     std::unique_ptr<raw_t[]> slab;  // matrix slot per way, left unset until used

@@ -154,7 +154,7 @@ TEST(EncodedZone, RoundTripIsBitExactAndSizedAsAllocated)
 {
     ZoneGenerator gen(7);
     std::set<uint32_t> kinds;
-    for (cindex_t dim : {1u, 2u, 3u, 17u, 257u}) {
+    for (cindex_t dim : {1u, 2u, 3u, 17u, 40u, 257u}) {
         const int zones = dim < 257 ? 80 : 3;
         for (Mode mode : allModes) {
             for (int z = 0; z < zones; ++z) {
@@ -239,7 +239,7 @@ std::vector<std::pair<Matrix, Matrix>> zonePairs(ZoneGenerator& gen, cindex_t di
 TEST(EncodedZone, ComparisonsAgreeWithTheDecodedZone)
 {
     ZoneGenerator gen(3);
-    for (cindex_t dim : {1u, 2u, 3u, 5u, 17u, 257u}) {
+    for (cindex_t dim : {1u, 2u, 3u, 5u, 17u, 40u, 257u}) {
         const size_t words = (size_t(dim) * dim + 31) / 32;
         const auto pairs = zonePairs(gen, dim, dim < 257 ? 120 : 8);
         for (Mode mode : allModes) {

@@ -56,42 +56,47 @@ TEST(ZoneCache, LargeZonesGetFewerSetsWithinTheBudget)
 }
 
 // Told of more zones than it has ways for, the cache widens and keeps what it held, so a walk
-// over all of them finds nearly all; it stops at its byte budget however many it is told of.
+// over all of them finds nearly all; it stops at its growth's byte budget however many it is
+// told of. Both growths: that of closing decoders and that of full copies.
 TEST(ZoneCache, WidensForTheZonesItIsToldOfAndKeepsItsZones)
 {
-    ZoneCache cache;
-    cache.holdAtLeast(100000);
-    EXPECT_EQ(cache.capacity(), 0u) << "no dimension to reckon in before the first put";
-    const cindex_t dim = 40;
-    cache.put(4, filled(dim, 4).data(), dim);
-    const uint32_t first = cache.capacity();
-    cache.holdAtLeast(first);
-    EXPECT_GE(cache.capacity(), ZoneCache::slack * first);
-    cindex_t found = 0;
-    const raw_t* kept = cache.find(4, found);
-    ASSERT_NE(kept, nullptr) << "a zone put before the widening";
-    EXPECT_EQ(kept[dim * dim - 1], 4);
+    for (const ZoneCache::Growth growth : {ZoneCache::closingGrowth, ZoneCache::copyGrowth}) {
+        SCOPED_TRACE(testing::Message() << "slack " << growth.slack);
+        ZoneCache cache(growth);
+        cache.holdAtLeast(100000);
+        EXPECT_EQ(cache.capacity(), 0u) << "no dimension to reckon in before the first put";
+        const cindex_t dim = 40;
+        cache.put(4, filled(dim, 4).data(), dim);
+        const uint32_t first = cache.capacity();
+        cache.holdAtLeast(first);
+        EXPECT_GE(cache.capacity(), growth.slack * first);
+        cindex_t found = 0;
+        const raw_t* kept = cache.find(4, found);
+        ASSERT_NE(kept, nullptr) << "a zone put before the widening";
+        EXPECT_EQ(kept[dim * dim - 1], 4);
 
-    const Handle count = 3 * first;
-    for (Handle h = 1; h <= count; ++h) {
-        cache.holdAtLeast(h);
-        cache.put(h * 8, filled(dim, static_cast<raw_t>(h)).data(), dim);
-    }
-    EXPECT_GE(cache.capacity(), ZoneCache::slack * count);
-    Handle held = 0;
-    for (Handle h = 1; h <= count; ++h) {
-        const raw_t* m = cache.find(h * 8, found);
-        if (m == nullptr) continue;
-        ++held;
-        EXPECT_EQ(m[dim * dim - 1], static_cast<raw_t>(h));
-    }
-    // Sets fill unevenly; a few zones may have lost their way before a widening.
-    EXPECT_GT(held, count * 98 / 100);
+        const Handle count = 3 * first;
+        for (Handle h = 1; h <= count; ++h) {
+            cache.holdAtLeast(h);
+            cache.put(h * 8, filled(dim, static_cast<raw_t>(h)).data(), dim);
+        }
+        EXPECT_GE(cache.capacity(), growth.slack * count);
+        Handle held = 0;
+        for (Handle h = 1; h <= count; ++h) {
+            const raw_t* m = cache.find(h * 8, found);
+            if (m == nullptr) continue;
+            ++held;
+            EXPECT_EQ(m[dim * dim - 1], static_cast<raw_t>(h));
+        }
+        // Sets fill unevenly; some zones may have lost their way before a widening, more
+        // where the slack is smaller.
+        EXPECT_GT(held, count * (growth.slack >= 4 ? 98 : 90) / 100);
 
-    cache.holdAtLeast(0xffffffffu);
-    const size_t zoneBytes = (2 + size_t{dim} * dim) * sizeof(uint32_t);
-    EXPECT_LE(cache.capacity() * zoneBytes, ZoneCache::grownByteBudget) << "every way full";
-    EXPECT_GT(2 * cache.capacity() * zoneBytes, ZoneCache::grownByteBudget) << "one more widening would pass it";
+        cache.holdAtLeast(0xffffffffu);
+        const size_t zoneBytes = (2 + size_t{dim} * dim) * sizeof(uint32_t);
+        EXPECT_LE(cache.capacity() * zoneBytes, growth.byteBudget) << "every way full";
+        EXPECT_GT(2 * cache.capacity() * zoneBytes, growth.byteBudget) << "one more widening would pass it";
+    }
 }
 
 TEST(ZoneCache, ReplacesTheLeastRecentlyUsedZoneOfAFullSet)

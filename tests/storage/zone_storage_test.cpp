@@ -196,11 +196,11 @@ TEST_P(ZoneStorageTypes, RelationMatchesTheZoneLibraryWithAndWithoutTheCache)
 }
 
 // The store walks the zones of a discrete state again and again. Told of a walk over more zones
-// than its cache had room for at first (fewer than 700 of this dimension), a storage of minimal
-// graphs widens the cache, so that once the zones are decoded again (relations settled from the
-// encoded zone leave it as it is) the next walk finds nearly every zone unpacked. A full copy is
-// related in place, and its cache keeps its first size. The relations stay exact either way.
-TEST_P(ZoneStorageTypes, RepeatedWalksOverMoreZonesThanTheFirstCacheSizeFindGraphsUnpacked)
+// than its cache had room for at first (fewer than 700 of this dimension), a storage widens the
+// cache, so that once the zones are decoded again (relations settled from the encoded zone
+// leave it as it is) the next walk finds nearly every zone unpacked. Full copies widen it less
+// (they decode cheaply), so a few more of their zones miss. The relations stay exact either way.
+TEST_P(ZoneStorageTypes, RepeatedWalksOverMoreZonesThanTheFirstCacheSizeFindZonesUnpacked)
 {
     const cindex_t dim = 48;
     const int32_t zones = 700;
@@ -225,12 +225,9 @@ TEST_P(ZoneStorageTypes, RepeatedWalksOverMoreZonesThanTheFirstCacheSizeFindGrap
     const uint64_t misses = storage->zoneCache().missCount();
     walk();
     const bool graphs = GetParam() >= 2;
-    if (graphs) {
-        EXPECT_LT(storage->zoneCache().missCount() - misses, static_cast<uint64_t>(zones / 100));
-        EXPECT_GT(storage->zoneCache().capacity(), static_cast<uint32_t>(zones));
-    } else {
-        EXPECT_EQ(storage->zoneCache().capacity(), firstCapacity);
-    }
+    EXPECT_LT(storage->zoneCache().missCount() - misses, static_cast<uint64_t>(zones / (graphs ? 100 : 10)));
+    EXPECT_GT(storage->zoneCache().capacity(), static_cast<uint32_t>(zones));
+    EXPECT_GT(storage->zoneCache().capacity(), firstCapacity);
 }
 
 TEST_P(ZoneStorageTypes, ConvexUnionAndHasZeroMatchTheZoneLibrary)
