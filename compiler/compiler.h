@@ -489,9 +489,12 @@ private:
     /// Gives element and its subtree the offsets of the array's last element, whose first
     /// variable has table index last, as compiling the elements one by one leaves them.
     static void placeLastElement(Symbol* element, uint32_t last);
-    /// The code that sets a local array without initialiser to its default value: the first
-    /// element's words, then copies of the elements stored so far onto the next ones, doubling.
-    void initialiseDefaultArray(Symbol* array);
+    /// Local arrays of at most this many words are set by a push per word.
+    static constexpr uint64_t pushedArrayWords = 16;
+    /// The code that sets a local array without initialiser of more than pushedArrayWords words
+    /// to its default value: the first element's words, then copies of the elements stored so
+    /// far onto the next ones, doubling. Emits nothing and answers false for a shorter array.
+    bool initialiseDefaultArray(Symbol* array);
 
     // Member order is release order backwards: the initial values go first, then the analyser,
     // the program, the system and the scope tree, and the scalarset information last.

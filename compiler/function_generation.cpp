@@ -131,10 +131,8 @@ void Compiler::compileProgressMeasures(const std::list<VELK::progress_t>& measur
 
 void Compiler::initialiseLocal(Symbol* variable, const expression_t& initialiser)
 {
-    if (initialiser.empty() && variable->getType().isKind(TypeKind::ARRAY)) {
-        initialiseDefaultArray(variable);
+    if (initialiser.empty() && variable->getType().isKind(TypeKind::ARRAY) && initialiseDefaultArray(variable))
         return;
-    }
     const expression_t value = initialiser.empty() ? makeDefaultInitialiser(variable) : initialiser;
     emit(value, Opcode::Push, static_cast<int32_t>(variable->absoluteOffset()));
     generateValue(value);

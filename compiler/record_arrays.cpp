@@ -154,14 +154,15 @@ void Compiler::placeLastElement(Symbol* element, uint32_t last)
     }
 }
 
-void Compiler::initialiseDefaultArray(Symbol* array)
+bool Compiler::initialiseDefaultArray(Symbol* array)
 {
     Symbol* element = array;
     uint64_t count = 1;
     for (; element->getType().isKind(TypeKind::ARRAY); element = innerOf(element))
         count *= valueCount(element->getLowerBound(), element->getUpperBound());
     const uint64_t words = count * element->getSize();
-    if (words == 0) return;
+    // A short array keeps its push per element: as few instructions as the copies, or fewer.
+    if (words <= pushedArrayWords) return false;
     // A push per element made the code and each call's stack grow with the array (int a[10000000]
     // in a function took 3 GB); the doubling copies take about log2(count) instructions.
     const VELK::expression_t value = makeDefaultInitialiser(element);
@@ -178,4 +179,5 @@ void Compiler::initialiseDefaultArray(Symbol* array)
         emit(value, Opcode::Pop);
         filled += copied;
     }
+    return true;
 }

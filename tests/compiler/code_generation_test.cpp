@@ -439,17 +439,17 @@ INSTANTIATE_TEST_SUITE_P(
     caseName<StatementCase>);
 
 // Local arrays are one record each and start from their defaults on every call: the first
-// element is stored, then copied onto the rest in doubling runs (7 and 5 elements end in a
-// partial run).
+// element is stored, then copied onto the rest in doubling runs (23 words and 5 elements of 4
+// words end in a partial run).
 const char* const localArrayModel =
     "int[0,9] seen;\n"
     "int arrays() {\n"
-    "  int[2,5] a[7];\n"
+    "  int[2,5] a[23];\n"
     "  struct { int[1,4] x; bool y; int z[2]; } s[5];\n"
     "  int sum = 0;\n"
-    "  for (i : int[0,6]) sum += a[i];\n"
+    "  for (i : int[0,22]) sum += a[i];\n"
     "  for (i : int[0,4]) sum += s[i].x + s[i].y + s[i].z[1];\n"
-    "  a[6] = 5; s[4].x = 4; s[3].z[1] = 7; s[4].y = true;\n"
+    "  a[22] = 5; s[4].x = 4; s[3].z[1] = 7; s[4].y = true;\n"
     "  return sum;\n"
     "}\n"
     "void tooLarge() { struct { int[1,4] x; int y; } s[3]; s[2].y = 5; s[2].x = 5; }\n";
@@ -457,10 +457,10 @@ const char* const localArrayModel =
 TEST_F(CodeGenerationFixture, LocalArraysStartFromTheirDefaultsOnEveryCall)
 {
     ASSERT_NO_FATAL_FAILURE(load(localArrayModel));
-    EXPECT_EQ(evaluate("arrays()"), 7 * 2 + 5 * 1);
+    EXPECT_EQ(evaluate("arrays()"), 23 * 2 + 5 * 1);
     EXPECT_EQ(valueOf("arrays.s[3].z[1]"), 7);
-    EXPECT_EQ(valueOf("arrays.a[6]"), 5);
-    EXPECT_EQ(evaluate("arrays()"), 7 * 2 + 5 * 1);
+    EXPECT_EQ(valueOf("arrays.a[22]"), 5);
+    EXPECT_EQ(evaluate("arrays()"), 23 * 2 + 5 * 1);
     std::ostringstream layout;
     system->getVariable(static_cast<size_t>(variable("arrays.s[4].x")->getIndex()) + 1)->printLayout(layout);
     EXPECT_EQ(layout.str().substr(layout.str().find(':')), ":static:0:1:arrays.s[4].y");
