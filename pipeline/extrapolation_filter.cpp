@@ -20,6 +20,7 @@ void ExtrapolationFilter::init()
     // Clock 0 keeps the bound 0 the zone library requires, whatever the bounds record for it.
     const std::set<dbm::ClockConstraint>& constraints = bounds.getDifferenceConstraints();
     diagonals.assign(constraints.begin(), constraints.end());
+    hidden = hiddenClock();
 }
 
 bool ExtrapolationFilter::put(Successor* x)
@@ -28,7 +29,7 @@ bool ExtrapolationFilter::put(Successor* x)
         zone.splitExtrapolate(diagonals.data(), diagonals.data() + diagonals.size(), maxBounds.data());
         // One maximal bound cannot keep the lower bounds of "#tau" and drop its upper bounds,
         // as the lower/upper extrapolation does: its bound is infinite, and this drops them.
-        pipeline::freeHiddenClockUpperBounds(zone);
+        pipeline::freeHiddenClockUpperBounds(zone, hidden);
     });
     return ActiveClockReductionFilter::put(x);
 }

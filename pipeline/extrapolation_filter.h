@@ -27,6 +27,8 @@ private:
     std::vector<dbm::ClockConstraint> diagonals;
     /// Per clock, the larger of its two bounds over the model and the property; 0 for clock 0.
     std::vector<int32_t> maxBounds;
+    /// The fastest-trace clock of this run, -1 for none.
+    int hidden = -1;
 };
 
 /// The factory of "extrapolation-filter" and "difference-extrapolation-filter".

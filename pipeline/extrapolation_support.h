@@ -47,13 +47,12 @@ inline ExtrapolationInfo boundsAt(const ExtrapolationInfo& property, const Locat
     return bounds;
 }
 
-/// Frees the upper bounds of the fastest-trace clock "#tau" (hiddenClock()) in zone, when the
-/// zone has that clock. No guard reads it and nothing resets it: the fastest trace's cost reads
-/// its lower bounds alone, and with its upper bounds every zone of a periodic run is new, so a
-/// search never ends. Its lower bounds stay exact.
-inline void freeHiddenClockUpperBounds(dbm::fed_t& zone)
+/// Frees the upper bounds of the fastest-trace clock "#tau" (hidden, hiddenClock() read when the
+/// stage starts) in zone, when the zone has that clock. No guard reads it and nothing resets it:
+/// the fastest trace's cost reads its lower bounds alone, and with its upper bounds every zone
+/// of a periodic run is new, so a search never ends. Its lower bounds stay exact.
+inline void freeHiddenClockUpperBounds(dbm::fed_t& zone, int hidden)
 {
-    const int hidden = hiddenClock();
     if (hidden > 0 && static_cast<cindex_t>(hidden) < zone.getDimension())
         zone.freeUpper(static_cast<cindex_t>(hidden));
 }

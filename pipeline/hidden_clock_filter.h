@@ -15,7 +15,7 @@ class HiddenClockFilter : public pipeline::AbstractFilter<Successor, Successor>
 public:
     bool put(Successor* successor) override
     {
-        pipeline::freeHiddenClockUpperBounds(successor->state->zone);
+        pipeline::freeHiddenClockUpperBounds(successor->state->zone, hiddenClock());
         return next->put(successor);
     }
 };
