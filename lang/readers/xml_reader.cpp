@@ -7,6 +7,7 @@
 #include "lang/readers/syntax_mask.h"
 #include "lang/readers/xml_tag_scan.h"
 
+#include <libxml/parser.h>
 #include <libxml/xmlreader.h>
 
 #include <algorithm>
@@ -137,6 +138,49 @@ bool readFile(const char* fileName, std::string& text)
     return file.eof() && !file.bad();
 }
 
+// Notes the library's errors on the parser context they come from.
+void noteParserError(void* context, xmlError* error)
+{
+    static_cast<XMLReader::LibraryError*>(static_cast<xmlParserCtxt*>(context)->_private)->note(error);
+}
+
+// Stops the parse at the root element: only the text before it is read.
+void stopAtRoot(void* context, const xmlChar*, const xmlChar*, const xmlChar*, int, const xmlChar**, int, int,
+                const xmlChar**)
+{
+    xmlStopParser(static_cast<xmlParserCtxt*>(context));
+}
+
+// Why xml is not well formed before its root element, as the library says when it reads the
+// document whole (stopped at the root, so no further than the reader in pieces came), or
+// readerError when it says nothing. Read in pieces, the library names these faults poorly:
+// "hello" was "Document is empty", "<" and a blank line "Extra content at the end of the
+// document". Only a text of blanks, a declaration and comments whose one fault is the missing
+// root is the empty document.
+XMLReader::LibraryError faultBeforeRoot(std::string_view xml, int options,
+                                        const XMLReader::LibraryError& readerError)
+{
+    XMLReader::LibraryError fault;
+    xmlParserCtxtPtr context = xmlNewParserCtxt();
+    if (context == nullptr) {
+        return readerError;
+    }
+    context->_private = &fault;
+    context->sax->serror = noteParserError;
+    context->sax->startElementNs = stopAtRoot;
+    xmlFreeDoc(xmlCtxtReadMemory(context, xml.data(), static_cast<int>(xml.size()), "", nullptr, options));
+    xmlFreeParserCtxt(context);
+    if (fault.level == 0) {
+        return readerError;
+    }
+    if (fault.code == XML_ERR_DOCUMENT_EMPTY && holdsOnlyBlanksDeclarationAndComments(xml)) {
+        fault.message = "Document is empty";
+        fault.line = 1;
+        fault.column = 1;
+    }
+    return fault;
+}
+
 int readDocument(std::string_view xml, int options, ParserBuilder* builder, bool newSyntax)
 {
     if (xml.size() > static_cast<size_t>(INT_MAX)) {
@@ -144,14 +188,6 @@ int readDocument(std::string_view xml, int options, ParserBuilder* builder, bool
     }
     resetPositions();
     continuePositionsAfterModelOf(builder);
-    // Reading in pieces, the library reports a text without a root element (nothing, blank
-    // lines, only a declaration or comments) as extra content at its end: the payload of one
-    // blank line was answered "Extra content at the end of the document". It is the library's
-    // empty document.
-    if (!holdsElement(xml)) {
-        reportDocumentError(builder, TextPoint{}, "Document is empty");
-        return 0;
-    }
     const size_t crowded = findTagWithMoreAttributes(xml, XMLReader::maxAttributes);
     if (crowded != std::string_view::npos) {
         reportDocumentError(builder, textPoint(xml, crowded),
@@ -168,6 +204,11 @@ int readDocument(std::string_view xml, int options, ParserBuilder* builder, bool
         reader.parse();
     } catch (const XMLReader::StopReading&) {
         // The reason is reported in the model.
+    } catch (const XMLReader::LibraryStop& stop) {
+        const XMLReader::LibraryError reason =
+            stop.beforeRoot ? faultBeforeRoot(xml, options, stop.error) : stop.error;
+        reportDocumentError(builder, TextPoint{std::max(reason.line, 1), std::max(reason.column, 1)},
+                            reason.message);
     }
     return 0;
 }
@@ -188,28 +229,30 @@ XMLReader::~XMLReader() = default;
 
 // Moving through the document.
 
-void XMLReader::noteLibraryError(void* self, _xmlError* error)
+void XMLReader::LibraryError::note(const _xmlError* error) noexcept
 {
-    LibraryError& noted = static_cast<XMLReader*>(self)->libraryError;
-    if (error == nullptr || error->level < XML_ERR_ERROR || error->level <= noted.level) {
+    if (error == nullptr || error->level < XML_ERR_ERROR || error->level <= level) {
         return;
     }
-    // Called from the library's C code: nothing may be thrown through it.
     try {
-        noted.message = oneLine(error->message);
-        noted.level = error->level;
-        noted.line = error->line;
-        noted.column = error->int2;
+        message = oneLine(error->message);
+        level = error->level;
+        code = error->code;
+        line = error->line;
+        column = error->int2;
     } catch (...) {
-        noted.level = 0;
+        level = 0;
     }
+}
+
+void XMLReader::noteLibraryError(void* self, _xmlError* error)
+{
+    static_cast<XMLReader*>(self)->libraryError.note(error);
 }
 
 void XMLReader::stopAtLibraryError() const
 {
-    reportDocumentError(builder, TextPoint{std::max(libraryError.line, 1), std::max(libraryError.column, 1)},
-                        libraryError.message);
-    throw StopReading();
+    throw LibraryStop{libraryError, levels.front().open == TAG_COUNT};
 }
 
 XMLReader::Tag XMLReader::currentTag() const

@@ -48,6 +48,27 @@ public:
     struct StopReading
     {};
 
+    /// The gravest error the XML library reported so far (the first of its level).
+    struct LibraryError
+    {
+        int level = 0;  ///< 0 while none was reported
+        int code = 0;   ///< the library's number for the fault
+        int line = 0;
+        int column = 0;
+        std::string message;
+
+        /// Keeps error when it is graver than the one kept; called from the library's C code,
+        /// so it throws nothing.
+        void note(const _xmlError* error) noexcept;
+    };
+
+    /// Thrown when the XML library stops at a fault of the document; nothing is reported yet.
+    struct LibraryStop
+    {
+        LibraryError error;
+        bool beforeRoot;  ///< the fault comes before the root element was read
+    };
+
 private:
     /// The element names the reader knows, numbered as in the levels.
     enum Tag
@@ -84,15 +105,6 @@ private:
         void operator()(_xmlTextReader* reader) const;
     };
 
-    /// The gravest error the XML library reported so far (the first of its level).
-    struct LibraryError
-    {
-        int level = 0;  ///< 0 while none was reported
-        int line = 0;
-        int column = 0;
-        std::string message;
-    };
-
     /// One open depth of the document: the element open there and how many elements of each
     /// tag it has met so far, so that a path step's count costs nothing to find.
     struct Level
@@ -110,7 +122,7 @@ private:
     int locationsRead = 0;
 
     static void noteLibraryError(void* self, _xmlError* error);
-    /// Reports why the XML library stopped, when it said so, and throws StopReading.
+    /// Throws LibraryStop with the reason the XML library gave.
     [[noreturn]] void stopAtLibraryError() const;
     void read();
     /// Throws when the document type the reader stands on declares entities.

@@ -1,4 +1,4 @@
-// Scans of an XML document's raw text: for tags with too many attributes, for any element.
+// Scans of an XML document's raw text: for tags with too many attributes, for an empty document.
 #include "lang/readers/xml_tag_scan.h"
 
 #include <algorithm>
@@ -114,9 +114,33 @@ size_t findTagWithMoreAttributes(std::string_view xml, size_t limit)
     return findElementTag(xml, [xml, limit](size_t at) { return pastTag(xml, at, limit); });
 }
 
-bool holdsElement(std::string_view xml)
+bool holdsOnlyBlanksDeclarationAndComments(std::string_view xml)
 {
-    return findElementTag(xml, [](size_t) { return none; }) != none;
+    const auto isXmlBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    size_t at = startsWith(xml, 0, "\xEF\xBB\xBF") ? 3 : 0;
+    if (startsWith(xml, at, "<?xml") && at + 5 < xml.size() && isXmlBlank(xml[at + 5])) {
+        at = xml.find("?>", at + 5);
+        if (at == none) {
+            return false;
+        }
+        at += 2;
+    }
+    for (;;) {
+        while (at < xml.size() && isXmlBlank(xml[at])) {
+            ++at;
+        }
+        if (at == xml.size()) {
+            return true;
+        }
+        if (!startsWith(xml, at, "<!--")) {
+            return false;
+        }
+        at = xml.find("-->", at + 4);
+        if (at == none) {
+            return false;
+        }
+        at += 3;
+    }
 }
 
 TextPoint textPoint(std::string_view text, size_t offset)

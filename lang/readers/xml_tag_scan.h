@@ -1,8 +1,8 @@
 #ifndef QUORVA_LANG_READERS_XML_TAG_SCAN_H
 #define QUORVA_LANG_READERS_XML_TAG_SCAN_H
 
-// A scan of an XML document's raw text for the tags that would be too costly to hand to the
-// XML library, made before the library sees the text.
+// Scans of an XML document's raw text: for the tags that would be too costly to hand to the
+// XML library, made before the library sees the text, and for the text of an empty document.
 
 #include <cstddef>
 #include <string_view>
@@ -23,9 +23,10 @@ struct TextPoint
 /// passed over. Linear in the length of xml.
 size_t findTagWithMoreAttributes(std::string_view xml, size_t limit);
 
-/// True when xml holds an element tag outside comments, CDATA sections, processing
-/// instructions and declarations: false for a document without a root element.
-bool holdsElement(std::string_view xml);
+/// True when xml holds nothing but XML blanks, an XML declaration at its start (after a byte
+/// order mark, if any) and complete comments: the text of an empty document. Whether the
+/// declaration and the comments are well formed is left to the XML library.
+bool holdsOnlyBlanksDeclarationAndComments(std::string_view xml);
 
 /// The line and column of the character at offset in text (offset at most text's length).
 TextPoint textPoint(std::string_view text, size_t offset);

@@ -267,10 +267,23 @@ std::string withAttributes(int count)
 INSTANTIATE_TEST_SUITE_P(
     XmlReader, DocumentFaults,
     ::testing::Values(
-        // The library reports a text without a root element as extra content at its end.
+        // Read in pieces, the library reports a text without a root element as extra content
+        // at its end, and any text before the root as an empty document.
         DocumentFaultCase{"EmptyDocument", "", "Document is empty @  1:0"},
         DocumentFaultCase{"BlankLines", "\n\n", "Document is empty @  1:0"},
         DocumentFaultCase{"OnlyADeclaration", "<?xml version='1.0'?>\n", "Document is empty @  1:0"},
+        DocumentFaultCase{"OnlyComments", "<!-- a -->\n<!-- <nta/> -->", "Document is empty @  1:0"},
+        DocumentFaultCase{"OnlyText", "hello", "Start tag expected, '<' not found @  1:0"},
+        DocumentFaultCase{"TextBeforeTheRoot", "<!-- a -->\n  hello<nta/>",
+                          "Start tag expected, '<' not found @  2:2"},
+        DocumentFaultCase{"OnlyACdataSection", "<![CDATA[x]]>", "StartTag: invalid element name @  1:1"},
+        DocumentFaultCase{"OpenComment", "<!-- ", "Comment not terminated @  1:5"},
+        DocumentFaultCase{"OnlyALessThanSign", "<", "StartTag: invalid element name @  1:1"},
+        DocumentFaultCase{"OnlyAProcessingInstruction", "<?xml-model href='m'?>",
+                          "Start tag expected, '<' not found @  1:22"},
+        DocumentFaultCase{"UnsupportedVersion", "<?xml version='2.0'?>", "Unsupported version '2.0' @  1:19"},
+        DocumentFaultCase{"DuplicateAttributeOnTheRoot", "<nta a='1' a='2'/>",
+                          "Attribute a redefined @  1:16"},
         DocumentFaultCase{"ContentAfterTheRoot", "<nta/><x/>", "Extra content at the end of the document @  1:6"},
         DocumentFaultCase{"MismatchedEndTag", "<nta><declaration>int x;</nta>",
                           "Opening and ending tag mismatch: declaration line 1 and nta @  1:30"},

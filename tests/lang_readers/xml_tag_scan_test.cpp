@@ -1,5 +1,5 @@
-// The scans of a document's raw text for tags with more attributes than allowed and for any
-// element, and the line and column of a place in a text.
+// The scans of a document's raw text for tags with more attributes than allowed and for the
+// text of an empty document, and the line and column of a place in a text.
 
 #include "lang/readers/xml_tag_scan.h"
 
@@ -67,33 +67,38 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"UnclosedComment", pad + "<!-- <a b='1' c='2' d='3' e='4'>", none}),
     [](const ::testing::TestParamInfo<ScanCase>& info) { return info.param.name; });
 
-struct ElementCase
+struct EmptyCase
 {
     const char* name;
     std::string xml;
-    bool holdsElement;
+    bool empty;
 };
 
-void PrintTo(const ElementCase& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const EmptyCase& row, std::ostream* out) { *out << row.name; }
 
-class ElementScan : public ::testing::TestWithParam<ElementCase>
+class EmptyScan : public ::testing::TestWithParam<EmptyCase>
 {};
 
-TEST_P(ElementScan, TellsADocumentWithoutARootElement)
+TEST_P(EmptyScan, TellsTheTextOfAnEmptyDocument)
 {
-    EXPECT_EQ(VELK::holdsElement(GetParam().xml), GetParam().holdsElement);
+    EXPECT_EQ(VELK::holdsOnlyBlanksDeclarationAndComments(GetParam().xml), GetParam().empty);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    XmlTagScan, ElementScan,
-    ::testing::Values(ElementCase{"Nothing", "", false}, ElementCase{"BlankLines", "\n \t\n\n", false},
-                      ElementCase{"DeclarationAndComments", "<?xml version='1.0'?>\n<!-- <nta> -->\n", false},
-                      ElementCase{"DoctypeWithSubset", "<!DOCTYPE nta [ <!ELEMENT nta ANY> ]>", false},
-                      ElementCase{"CdataOnly", "<![CDATA[<nta>]]>", false},
-                      ElementCase{"TextWithoutTags", "modelCheck", false},
-                      ElementCase{"RootAfterProlog", "<?xml version='1.0'?>\n<!-- c -->\n<nta/>", true},
-                      ElementCase{"EndTagOnly", "</nta>", true}),
-    [](const ::testing::TestParamInfo<ElementCase>& info) { return info.param.name; });
+    XmlTagScan, EmptyScan,
+    ::testing::Values(EmptyCase{"Nothing", "", true}, EmptyCase{"BlankLines", "\n \t\r\n\n", true},
+                      EmptyCase{"DeclarationAndComments",
+                                "\xEF\xBB\xBF<?xml version='1.0'?>\n<!-- <nta> -->\n", true},
+                      EmptyCase{"FormFeedIsNoXmlBlank", "\f", false},
+                      EmptyCase{"DeclarationNotAtTheStart", "<!-- c --><?xml version='1.0'?>", false},
+                      EmptyCase{"ProcessingInstruction", "<?xml-model href='m'?>", false},
+                      EmptyCase{"UnterminatedComment", "<!-- ", false},
+                      EmptyCase{"CommentOfItsOpeningOnly", "<!-->", false},
+                      EmptyCase{"DoctypeWithSubset", "<!DOCTYPE nta [ <!ELEMENT nta ANY> ]>", false},
+                      EmptyCase{"CdataOnly", "<![CDATA[<nta>]]>", false},
+                      EmptyCase{"TextWithoutTags", "modelCheck", false},
+                      EmptyCase{"RootAfterProlog", "<?xml version='1.0'?>\n<!-- c -->\n<nta/>", false}),
+    [](const ::testing::TestParamInfo<EmptyCase>& info) { return info.param.name; });
 
 struct PointCase
 {

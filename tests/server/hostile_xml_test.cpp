@@ -68,13 +68,22 @@ INSTANTIATE_TEST_SUITE_P(
                     "xmlSAX2Characters: huge text node @  1:10000020"},
         HostileCase{"MismatchedEndTag", "<nta><declaration>int a;</declaration\n",
                     "expected '>' @  2:1"},
-        HostileCase{"NotXml", "modelCheck", "Document is empty @  1:1"},
         // Documents without a root element were answered "Extra content at the end of the
-        // document"; content after the root still is.
+        // document"; content after the root still is. Only blanks, a declaration and comments
+        // make an empty document: "hello", a CDATA section or an open comment was answered
+        // "Document is empty" too, and text before the root still is by the library read in
+        // pieces.
         HostileCase{"EmptyPayload", "\n", "Document is empty @  1:1"},
         HostileCase{"BlankLines", "\n  \n\t\n", "Document is empty @  1:1"},
         HostileCase{"OnlyADeclarationAndAComment", "<?xml version=\"1.0\"?>\n<!-- <nta> -->\n",
                     "Document is empty @  1:1"},
+        HostileCase{"NotXml", "modelCheck", "Start tag expected, '<' not found @  1:1"},
+        HostileCase{"TextBeforeTheRoot", "<?xml version=\"1.0\"?>\nhello<nta/>",
+                    "Start tag expected, '<' not found @  2:1"},
+        HostileCase{"OnlyACdataSection", "<![CDATA[x]]>", "StartTag: invalid element name @  1:2"},
+        HostileCase{"OpenComment", "<!-- ", "Comment not terminated @  2:1"},
+        HostileCase{"CommentWithADoubleHyphen", "<!-- a -- b -->",
+                    "Double hyphen within comment: <!-- a @  1:8"},
         HostileCase{"ContentAfterTheRoot", "<nta/><x/>", "Extra content at the end of the document @  1:7"},
         HostileCase{"ElementWith100000Attributes", withAttributes(100000),
                     "Too many attributes in one element: at most 64 are supported @  2:25"},
