@@ -1,6 +1,8 @@
 // The commands "newXMLSystem2" and "newXMLSystem3": model upload and the model's description.
+#include <memory>
 #include <ostream>
 #include <stdexcept>
+#include <utility>
 
 #include "lang/core/system.h"
 #include "lang/readers/parse_entry_points.h"
@@ -54,8 +56,18 @@ void Server::installModel(int protocolVersion)
         writeRejection(out, *uploaded);
         return;
     }
-    model = std::move(uploaded);
-    ensureModelChecker();
+    std::unique_ptr<VELK::TimedAutomataSystem> previous = std::exchange(model, std::move(uploaded));
+    try {
+        ensureModelChecker();
+    } catch (const ProtocolError&) {
+        // The options in force refuse this model (the fastest trace's clock on a model that has
+        // every clock a zone can hold, or clock differences): the upload is refused, not the
+        // model, and the model before it stays current, as after a structural fault. Kept, the
+        // refused model answered the next command after "trace 0" with its 4 GB zones.
+        model = std::move(previous);
+        throw;
+    }
+    previous.reset();
     if (model->hasErrors()) {
         writeRejection(out, *model);
         dropModelChecker();

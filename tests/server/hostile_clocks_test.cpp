@@ -102,9 +102,18 @@ INSTANTIATE_TEST_SUITE_P(
                        tooManyClocks + " @ /nta/template[2]/declaration 2:1"}),
     [](const ::testing::TestParamInfo<ClockLimitCase>& info) { return info.param.name; });
 
+/// Sends the option lines and reads their "ok" and ".".
+void setOptions(ServerClient& client, const std::string& lines)
+{
+    client.send("setOptions\n" + lines + "\n.\n");
+    ASSERT_EQ(client.line(), "ok") << client.transcript();
+    ASSERT_EQ(client.line(), ".");
+}
+
 // A model with every clock a zone can hold compiles; the fastest trace, which needs a clock of
 // its own, is refused with its reason (before any zone: a zone of that dimension takes 4 GB),
-// and with another trace the zones run out of the memory the server may have.
+// and with another trace the zones run out of the memory the server may have. The refused
+// upload loads nothing: it stayed loaded, and with "trace 0" the next command built its zones.
 TEST(ClockLimit, ModelAtTheLimitUploadsAndAClockMoreForTheFastestTraceIsRefused)
 {
     size_t limit = 1024 * megabytes;
@@ -112,16 +121,22 @@ TEST(ClockLimit, ModelAtTheLimitUploadsAndAClockMoreForTheFastestTraceIsRefused)
     GTEST_SKIP() << "needs an address-space limit, which the sanitizers do not allow";
 #endif
     ServerClient client({}, limit);
-    client.send("setOptions\ntrace 3\n.\n");
-    ASSERT_EQ(client.line(), "ok");
-    ASSERT_EQ(client.line(), ".");
     const std::string atTheLimit = clockModel("clock c[32766];\n", 32765);
-    EXPECT_EQ(uploadOutcome(client, atTheLimit),
-              "error: Too many clocks for the fastest trace, which needs a clock of its own: a system has "
-              "at most 32767, the reference clock included");
-    client.send("setOptions\ntrace 0\n.\n");
-    ASSERT_EQ(client.line(), "ok");
-    ASSERT_EQ(client.line(), ".");
+    const std::string refusal = "error: Too many clocks for the fastest trace, which needs a clock of its "
+                                "own: a system has at most 32767, the reference clock included";
+    setOptions(client, "trace 3");
+    EXPECT_EQ(uploadOutcome(client, atTheLimit), refusal);
+    setOptions(client, "trace 0");
+    client.send("getInitialState\n");
+    EXPECT_EQ(client.error(), "No system received") << client.transcript().substr(0, 2000);
+
+    // After an accepted upload, the model before the refused one stays current.
+    EXPECT_EQ(uploadOutcome(client, clockModel("clock c[100];\n", 99)), "accepted");
+    setOptions(client, "trace 3");
+    EXPECT_EQ(uploadOutcome(client, atTheLimit), refusal);
+    setOptions(client, "trace 0");
+    EXPECT_EQ(verdictOf(client, "E<> P.B and c[99] > 6"), "T") << client.transcript().substr(0, 2000);
+
     EXPECT_EQ(uploadOutcome(client, atTheLimit).substr(0, 22), "error: Out of memory. ");
     EXPECT_EQ(servesThenQuits(client), "serving");
 }

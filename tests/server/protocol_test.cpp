@@ -346,11 +346,11 @@ TEST_P(RefusedCommand, ReadsItsWholePayloadFirst)
     ServerClient client;
     std::string expected = "No system received";
     if (GetParam().checker == Checker::Refused) {
+        uploadModel(client, readModel("clock_difference.xml"));
+        EXPECT_EQ(uploadResult(client), "accepted");
         client.send("setOptions\ntrace 3\n.\n");
         EXPECT_EQ(client.line(), "ok");
         EXPECT_EQ(client.line(), ".");
-        uploadModel(client, readModel("clock_difference.xml"));
-        EXPECT_EQ(client.error(), fastestTraceRefusal);
         expected = fastestTraceRefusal;
     }
     client.send(GetParam().request + "version\n");
@@ -387,23 +387,33 @@ TEST(Payload, EndOfInputInsideAPayloadEndsCleanly)
 
 namespace {
 
-// A fastest trace cannot be found on a model that compares clocks: the upload and the query are
-// refused with the checker's message, and the model stays current for other options.
-TEST(Options, CombinationRefusedByTheModelKeepsTheModel)
+// A fastest trace cannot be found on a model that compares clocks. Under that option its upload
+// is refused with the checker's message and loads nothing (it stayed loaded, so the error did
+// not say what happened); uploaded under another option, the model stays current when the
+// option is set and only the query is refused.
+TEST(Options, CombinationRefusedByTheModelLoadsNothingAndKeepsALoadedModel)
 {
     ServerClient client;
-    client.send("setOptions\ntrace 3\n.\n");
-    EXPECT_EQ(client.line(), "ok");
-    EXPECT_EQ(client.line(), ".");
+    const auto setTrace = [&client](const std::string& kind) {
+        client.send("setOptions\ntrace " + kind + "\n.\n");
+        EXPECT_EQ(client.line(), "ok");
+        EXPECT_EQ(client.line(), ".");
+    };
     const std::string refusal =
         "Cannot find slowest or fastest trace for models with difference constraints.";
+    setTrace("3");
     uploadModel(client, readModel("clock_difference.xml"));
     EXPECT_EQ(client.error(), refusal);
+    setTrace("0");
+    client.sendPayload("modelCheck", "E<> P.B");
+    EXPECT_EQ(client.error(), "No system received") << client.transcript();
+
+    uploadModel(client, readModel("clock_difference.xml"));
+    EXPECT_EQ(uploadResult(client), "accepted");
+    setTrace("3");
     client.sendPayload("modelCheck", "E<> P.B");
     EXPECT_EQ(client.error(), refusal);
-    client.send("setOptions\ntrace 0\n.\n");
-    EXPECT_EQ(client.line(), "ok");
-    EXPECT_EQ(client.line(), ".");
+    setTrace("0");
     client.sendPayload("modelCheck", "E<> P.B");
     EXPECT_EQ(client.line(), "ok") << client.transcript();
     EXPECT_EQ(client.line(), "T");
