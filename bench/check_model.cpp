@@ -2,6 +2,7 @@
 // one line: verdict, states explored and stored, seconds and peak resident memory.
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -13,6 +14,8 @@
 #include <iostream>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "lang/core/system.h"
 #include "lang/readers/parse_entry_points.h"
@@ -85,6 +88,17 @@ void reportErrors(const VELK::TimedAutomataSystem& model, const std::string& fai
     std::cerr << failure << "\n";
 }
 
+/// The words joined as a list: "1", "1 or 3", "0, 1 or 3".
+std::string listed(const std::vector<std::string>& words)
+{
+    std::string list;
+    for (size_t k = 0; k < words.size(); ++k) {
+        if (k > 0) list += k + 1 == words.size() ? " or " : ", ";
+        list += words[k];
+    }
+    return list;
+}
+
 double peakMegabytes()
 {
     rusage usage{};
@@ -92,12 +106,49 @@ double peakMegabytes()
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-int usage()
+/// The criteria that a search for a trace of the kind in the order takes, as the help lists
+/// them ("1 or 3"): those of the criterion option that takesCriterion accepts.
+std::string takenCriteria(int32_t traceKind, int32_t searchOrder)
 {
-    std::cerr << "usage: quorva-check MODEL.xml QUERY|QUERY-FILE [--order 0-5] [--representation 0-3]\n"
-                 "       [--extrapolation 0-4] [--trace 0|1|2] [--criterion 0|1|3] [--reduction 0-2]\n"
-                 "       [--hashbits 5-32]\n";
-    return 1;
+    if (ignoresCriterion(traceKind, searchOrder)) return "any (ignored)";
+    std::vector<std::string> taken;
+    for (int32_t criterion = noCriterion; criterion <= shortestTrace; ++criterion) {
+        if (hasCostFunction(criterion) && takesCriterion(traceKind, searchOrder, criterion))
+            taken.push_back(std::to_string(criterion));
+    }
+    return listed(taken);
+}
+
+/// Writes the line of the help that says which criteria a trace of the kind takes: in the
+/// default order, then in the orders that take others, grouped by their list.
+void writeCriteriaOfTrace(std::ostream& out, int32_t kind)
+{
+    const char* const traceNames[] = {"none", "some", "optimal"};
+    const std::string inDefaultOrder = takenCriteria(kind, breadthFirst);
+    out << "  --trace " << kind << " (" << traceNames[kind] << "): " << inDefaultOrder;
+    std::vector<std::pair<std::string, std::vector<std::string>>> ordersByCriteria;
+    for (int32_t order = depthFirst; order <= closestToTargetFirst; ++order) {
+        const std::string criteria = takenCriteria(kind, order);
+        if (criteria == inDefaultOrder) continue;
+        auto group = std::find_if(ordersByCriteria.begin(), ordersByCriteria.end(),
+                                  [&criteria](const auto& entry) { return entry.first == criteria; });
+        if (group == ordersByCriteria.end()) group = ordersByCriteria.insert(group, {criteria, {}});
+        group->second.push_back(std::to_string(order));
+    }
+    for (const auto& [criteria, orders] : ordersByCriteria)
+        out << "; with --order " << listed(orders) << ": " << criteria;
+    out << "\n";
+}
+
+/// Writes the usage and the criteria each trace takes; answers status.
+int usage(std::ostream& out = std::cerr, int status = 1)
+{
+    out << "usage: quorva-check MODEL.xml QUERY|QUERY-FILE [--order 0-5] [--representation 0-3]\n"
+           "       [--extrapolation 0-4] [--trace 0|1|2] [--criterion 0|1|3] [--reduction 0-2]\n"
+           "       [--hashbits 5-32]\n"
+           "The criteria each trace takes (0 none, the default; 1 fastest; 3 shortest):\n";
+    for (int32_t kind = noTrace; kind <= optimalTrace; ++kind) writeCriteriaOfTrace(out, kind);
+    return status;
 }
 
 /// An option of the tool: the field it sets and the values it takes.
@@ -149,6 +200,7 @@ bool parseOption(ModelCheckerOptions& options, const char* name, const char* val
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return usage(std::cout, 0);
     if (argc < 3) return usage();
     ModelCheckerOptions options;
     options.representation = 0;
@@ -159,6 +211,14 @@ int main(int argc, char** argv)
             return usage();
         }
         if (!parseOption(options, argv[k], argv[k + 1])) return usage();
+    }
+    // Refused as the help says, before the model is read: "--trace 2" alone listed criterion 0
+    // in the help and was then refused by the model checker.
+    if (!takesCriterion(options.traceKind, options.searchOrder, options.traceCriterion)) {
+        std::cerr << "quorva-check: --trace " << options.traceKind << " with --order " << options.searchOrder
+                  << " takes --criterion " << takenCriteria(options.traceKind, options.searchOrder)
+                  << ", not " << options.traceCriterion << "\n";
+        return usage();
     }
 
     VELK::TimedAutomataSystem model;

@@ -48,6 +48,36 @@ inline bool hasCostFunction(int32_t criterion)
     return criterion == noCriterion || criterion == fastestTrace || criterion == shortestTrace;
 }
 
+/// True for the search orders that expand the cheapest state first, by the criterion's cost.
+inline bool ordersByCost(int32_t searchOrder)
+{
+    return searchOrder == smallestCostFirst || searchOrder == cheapestSuccessorFirst;
+}
+
+/// True when a search for a trace of the kind in the order has no use for a criterion: it keeps
+/// no cheapest goal and expands states in an order of its own. The set-up resets it to none.
+inline bool ignoresCriterion(int32_t traceKind, int32_t searchOrder)
+{
+    return traceKind != optimalTrace &&
+           (searchOrder == breadthFirst || searchOrder == depthFirst || searchOrder == randomDepthFirst);
+}
+
+/// True when a search for a trace of the kind in the order needs a criterion other than none:
+/// an optimal trace keeps the cheapest goal by its cost, and the orders by cost sort by it.
+inline bool needsCriterion(int32_t traceKind, int32_t searchOrder)
+{
+    return traceKind == optimalTrace || ordersByCost(searchOrder);
+}
+
+/// Whether a search for a trace of the kind in the order takes the criterion; the model checker's
+/// set-up refuses the others, and the check tool's help lists these.
+inline bool takesCriterion(int32_t traceKind, int32_t searchOrder, int32_t criterion)
+{
+    if (ignoresCriterion(traceKind, searchOrder)) return true;
+    return hasCostFunction(criterion) &&
+           (criterion != noCriterion || !needsCriterion(traceKind, searchOrder));
+}
+
 /// The extrapolation of zones.
 enum ExtrapolationKind : int32_t
 {

@@ -153,28 +153,17 @@ pipeline::Filter<Successor, Successor>& ModelChecker::reachabilitySearch()
 
 void ModelChecker::checkSearchOrder()
 {
-    switch (options.searchOrder) {
-    case breadthFirst:
-    case depthFirst:
-    case randomDepthFirst:
-        if (options.traceKind != optimalTrace) options.traceCriterion = noCriterion;
-        break;
-    case smallestCostFirst:
-    case cheapestSuccessorFirst:
-        if (options.traceCriterion == noCriterion) {
-            throw SystemException(
-                "Cannot use search order based on an optimality criterion without an optimality criterion.");
-        }
-        break;
-    case closestToTargetFirst:
-        system->addDistanceVariable();
-        break;
-    default:
-        break;
+    // The criteria each search takes (takesCriterion) are refused here and listed by the check
+    // tool's help: both read the same rules.
+    if (ignoresCriterion(options.traceKind, options.searchOrder)) options.traceCriterion = noCriterion;
+    if (options.searchOrder == closestToTargetFirst) system->addDistanceVariable();
+    if (options.traceCriterion == noCriterion && ordersByCost(options.searchOrder)) {
+        throw SystemException(
+            "Cannot use search order based on an optimality criterion without an optimality criterion.");
     }
     // The optimal trace keeps the cheapest goal by a cost function, which only a criterion
     // gives: an optimal trace without one called a null cost function.
-    if (options.traceKind == optimalTrace && options.traceCriterion == noCriterion)
+    if (options.traceCriterion == noCriterion && needsCriterion(options.traceKind, options.searchOrder))
         throw SystemException("Cannot find an optimal trace without an optimality criterion.");
     if (!hasCostFunction(searchCriterion()))
         throw SystemException("Cannot search by optimality criterion %d: it has no cost function.",

@@ -117,10 +117,13 @@ INSTANTIATE_TEST_SUITE_P(
         ToolCase{"ShortestTrace", Model::Counter, reachDone, "--trace 2 --criterion 3", 0, "verdict T"},
         ToolCase{"FastestTraceByCheapestSuccessor", Model::Counter, reachDone, "--order 4 --trace 2 --criterion 1",
                  0, "verdict T"},
+        // Refused as the help says (see CheckToolHelp); the help listed criterion 0 for them.
         ToolCase{"OptimalTraceWithoutCriterion", Model::Counter, reachDone, "--trace 2", 1,
-                 "Cannot find an optimal trace without an optimality criterion."},
+                 "quorva-check: --trace 2 with --order 0 takes --criterion 1 or 3, not 0\nusage:"},
         ToolCase{"CostOrderWithoutCriterion", Model::Counter, reachDone, "--order 3", 1,
-                 "Cannot use search order based on an optimality criterion without an optimality criterion."},
+                 "quorva-check: --trace 0 with --order 3 takes --criterion 1 or 3, not 0\nusage:"},
+        ToolCase{"ClosestToTargetWithoutCriterion", Model::Counter, reachDone, "--order 5 --trace 1", 0,
+                 "verdict T"},
         // Criteria without a cost function: the optimal trace called a null one (SIGSEGV).
         ToolCase{"OptimalTraceBySlowest", Model::Counter, reachDone, "--trace 2 --criterion 2", 1,
                  criterionRefused},
@@ -164,6 +167,21 @@ TEST(CheckToolQueryFile, HoldsAtMost16MegabytesAndTheQueryFileAtTheLimitIsRead)
     std::remove(path.c_str());
     EXPECT_EQ(beyond.status, 1) << beyond.output;
     EXPECT_NE(beyond.output.find("holds more than 16777216 bytes"), std::string::npos) << beyond.output;
+}
+
+// The help says which criteria each trace takes in each order; the tool refuses the others with
+// the same list (the rows above).
+TEST(CheckToolHelp, SaysWhichCriteriaEachTraceTakes)
+{
+    const ToolRun run = runCheck("--help");
+    EXPECT_EQ(run.status, 0) << run.output;
+    for (const char* line : {
+             "  --trace 0 (none): any (ignored); with --order 3 or 4: 1 or 3; with --order 5: 0, 1 or 3\n",
+             "  --trace 1 (some): any (ignored); with --order 3 or 4: 1 or 3; with --order 5: 0, 1 or 3\n",
+             "  --trace 2 (optimal): 1 or 3\n",
+         }) {
+        EXPECT_NE(run.output.find(line), std::string::npos) << run.output;
+    }
 }
 
 }  // namespace

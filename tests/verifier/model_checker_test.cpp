@@ -528,6 +528,30 @@ INSTANTIATE_TEST_SUITE_P(ModelChecker, RefusedOptions, ::testing::ValuesIn(const
                              return info.param.name;
                          });
 
+// The check tool's help lists the criteria that takesCriterion accepts: the set-up refuses
+// exactly the others, for every trace kind and search order.
+TEST(ModelCheckerRefusal, SetUpRefusesExactlyTheCriteriaASearchDoesNotTake)
+{
+    for (int kind = noTrace; kind <= optimalTrace; ++kind) {
+        for (int order = breadthFirst; order <= closestToTargetFirst; ++order) {
+            for (int criterion = -1; criterion <= shortestTrace + 1; ++criterion) {
+                ModelCheckerOptions options = exactOptions();
+                options.traceKind = kind;
+                options.searchOrder = order;
+                options.traceCriterion = criterion;
+                bool refused = false;
+                try {
+                    Session session("mutex_holds.txt", options);
+                } catch (const SystemException&) {
+                    refused = true;
+                }
+                EXPECT_EQ(refused, !takesCriterion(kind, order, criterion))
+                    << "trace " << kind << ", order " << order << ", criterion " << criterion;
+            }
+        }
+    }
+}
+
 TEST(ModelCheckerRefusal, FastestTraceForDifferenceInThePropertyFailsTheRun)
 {
     ModelCheckerOptions options = exactOptions();
