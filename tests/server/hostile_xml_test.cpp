@@ -70,9 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "expected '>' @  2:1"},
         // Documents without a root element were answered "Extra content at the end of the
         // document"; content after the root still is. Only blanks, a declaration and comments
-        // make an empty document: "hello", a CDATA section or an open comment was answered
-        // "Document is empty" too, and text before the root still is by the library read in
-        // pieces.
+        // make an empty document: "hello", text before the root, a CDATA section or an open
+        // comment was answered "Document is empty" too.
         HostileCase{"EmptyPayload", "\n", "Document is empty @  1:1"},
         HostileCase{"BlankLines", "\n  \n\t\n", "Document is empty @  1:1"},
         HostileCase{"OnlyADeclarationAndAComment", "<?xml version=\"1.0\"?>\n<!-- <nta> -->\n",
