@@ -32,7 +32,8 @@
 
 namespace {
 const char* const inconsistent = "State inconsistent with current system";
-const char* const notEnabled = "State does not satisfy guards of transition";
+const char* const guardsFail = "State does not satisfy guards of transition";
+const char* const notEnabled = "Transition is not enabled in state";
 
 /// Characters of the widest finite double in fixed notation with six decimals: a sign, the
 /// integer digits, the point and the decimals.
@@ -186,8 +187,7 @@ public:
 };
 
 /// True when every edge leaves the current location of its process in state and no process
-/// takes two edges: only such a tuple is a transition the state has. The guards alone let a
-/// process in B take its edge A -> B, a step that no listing of transitions offers.
+/// takes two edges.
 bool leavesCurrentLocations(ConcreteState& state, const std::vector<const Edge*>& edges, int processCount)
 {
     std::vector<bool> moved(static_cast<size_t>(processCount), false);
@@ -197,6 +197,108 @@ bool leavesCurrentLocations(ConcreteState& state, const std::vector<const Edge*>
         moved[static_cast<size_t>(process)] = true;
     }
     return true;
+}
+
+/// Why the model offers no transition of edges from state. Edges that leave their processes'
+/// current locations but whose guard is false keep the guard refusal; any other set of edges
+/// (a lone half of a synchronisation, edges of two unsynchronised transitions, a step that a
+/// committed location or a priority blocks) is not a transition at all.
+const char* refusalOf(ConcreteState& state, const std::vector<const Edge*>& edges, int processCount)
+{
+    if (!leavesCurrentLocations(state, edges, processCount)) return notEnabled;
+    for (const Edge* edge : edges)
+        if (!edge->evaluateDiscreteGuard(&state)) return guardsFail;
+    return notEnabled;
+}
+
+/// The transition offered from the symbolic copy of a concrete state whose edges are the
+/// client's, taken from the successors of the copy stage (one state each). The client names a
+/// set of edges, one per process; the offered tuple gives their order.
+class TransitionMatcher : public pipeline::Sink<Successor>
+{
+public:
+    TransitionMatcher(const ConcreteState& concrete, const std::vector<const Edge*>& edges, int processCount)
+        : concrete(concrete), wanted(static_cast<size_t>(processCount), nullptr), count(edges.size())
+    {
+        for (const Edge* edge : edges) {
+            const Edge*& slot = wanted[static_cast<size_t>(edge->getProcess()->getNumber())];
+            if (slot != nullptr) possible = false;
+            slot = edge;
+        }
+        if (count == 0) possible = false;
+    }
+
+    /// False when no tuple can match: no edge, or two edges of one process.
+    bool isPossible() const { return possible; }
+
+    bool put(Successor* item) override
+    {
+        const PooledState state{item->state};
+        if (matched == nullptr && isWanted(item->transition)) {
+            matched = EdgeTupleTable::intern(item->transition);
+            // Priorities leave a lower transition only where no higher one's clock guards hold.
+            allowed = state->zone.containsReal(concrete.clockValues(), state->zone.getDimension());
+        }
+        return true;
+    }
+
+    /// The matched tuple (interned), or null.
+    EdgeTuple transition() const { return matched; }
+    /// Whether priorities allow the matched tuple at the concrete clock values.
+    bool allowedByPriorities() const { return allowed; }
+
+private:
+    bool isWanted(EdgeTuple transition) const
+    {
+        size_t length = 0;
+        for (EdgeTuple edge = transition; *edge != nullptr; ++edge, ++length)
+            if (length == count || wanted[static_cast<size_t>((*edge)->getProcess()->getNumber())] != *edge)
+                return false;
+        return length == count;
+    }
+
+    const ConcreteState& concrete;
+    /// The client's edge of each process, null for a process that takes none.
+    std::vector<const Edge*> wanted;
+    size_t count;
+    bool possible = true;
+    EdgeTuple matched = nullptr;
+    bool allowed = false;
+};
+
+/// A transition that the model offers from a concrete state.
+struct OfferedTransition
+{
+    EdgeTuple transition;      ///< interned, in the model's order
+    bool allowedByPriorities;  ///< at the state's clock values
+};
+
+/// The transition made of edges (in any order) that the model offers from state, found in one
+/// listing of the state's transitions with committed locations and priorities applied; a
+/// refusal when there is none. Each edge's guards alone let a lone sender c! move without its
+/// receiver, to a state that no search reaches, and ran the receiver's update first when the
+/// client named its edge first.
+OfferedTransition offeredTransition(FilterConfiguration& configuration, System& system, ConcreteState& state,
+                                    const std::vector<const Edge*>& edges)
+{
+    TransitionMatcher matcher(state, edges, system.processCount());
+    if (matcher.isPossible()) {
+        pipeline::ConnectableCollection members;
+        const StepStages stages = createStepStages(configuration, members);
+        // The matcher owns each state it is given, as behind the copy stage.
+        if (stages.copy == nullptr) throw Bug("The concrete step needs a copy-filter");
+        stages.transitions->connect(stages.copy);
+        stages.copy->connect(&matcher);
+        members.setProperty(pipeline::systemKey, pipeline::systemKey.wrap(&system));
+        members.init();
+        PooledState symbolic{system.takeState()};
+        state.copyTo(*symbolic);
+        stages.transitions->put(symbolic.handOut());
+        members.finish();
+    }
+    if (matcher.transition() == nullptr)
+        throw ProtocolError("%s", refusalOf(state, edges, system.processCount()));
+    return {matcher.transition(), matcher.allowedByPriorities()};
 }
 
 /// The client's concrete state and transition, read in full before anything is checked.
@@ -301,17 +403,18 @@ void Server::concreteGetSuccessor()
 }
 
 void Server::writeConcreteStep(std::ostream& reply, System& system, ConcreteState& state,
-                               std::vector<const Edge*>& edges)
+                               const std::vector<const Edge*>& edges)
 {
     if (!system.checkInvariants(&state)) throw ProtocolError("State violates invariant");
-    if (!leavesCurrentLocations(state, edges, system.processCount())) throw ProtocolError("%s", notEnabled);
-    edges.push_back(nullptr);
-    const EdgeTuple transition = EdgeTupleTable::intern(edges.data());
+    const OfferedTransition offered =
+        offeredTransition(checker->getFilterConfiguration(), system, state, edges);
+    const EdgeTuple transition = offered.transition;
     for (EdgeTuple edge = transition; *edge != nullptr; ++edge) {
         if (!(*edge)->evaluateDiscreteGuard(&state) || !(*edge)->evaluateClockGuard(&state))
-            throw ProtocolError("%s", notEnabled);
+            throw ProtocolError("%s", guardsFail);
         state.setLocation((*edge)->getProcess()->getNumber(), (*edge)->getTarget());
     }
+    if (!offered.allowedByPriorities) throw ProtocolError("%s", notEnabled);
     system.applyUpdates(&state, transition);
     if (!system.checkInvariants(&state)) throw ProtocolError("Target state does not satisfy invariants");
     reply << "ok\n";

@@ -81,10 +81,11 @@ private:
     void writeTransitions(std::ostream& reply, System& system, const SymbolicState& state);
     /// Writes a "1" group for each zone of the deadlocked part of state, which is left in it.
     void writeDeadlockedPart(std::ostream& reply, System& system, SymbolicState& state);
-    /// Fires the transition made of edges from state, which becomes the successor,
-    /// and writes the successor and the delay windows of the transitions enabled from it.
+    /// Fires the transition that the model offers from state with the set of edges, which
+    /// becomes the successor, and writes the successor and the delay windows of the
+    /// transitions enabled from it.
     void writeConcreteStep(std::ostream& reply, System& system, ConcreteState& state,
-                           std::vector<const Edge*>& edges);
+                           const std::vector<const Edge*>& edges);
 
     std::istream& in;
     std::ostream& out;

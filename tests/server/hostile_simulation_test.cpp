@@ -1,7 +1,7 @@
 // Sessions of a hostile client through the real server: robust queries, symbolic and concrete
-// steps on a model whose guard or update fails while it runs, and concrete states with clock
-// values no model can give. Each gets its answer, and the server serves the next command and
-// quits with status 0.
+// steps on a model whose guard or update fails while it runs, concrete states with clock values
+// no model can give, and concrete steps along edges that are no transition of the model. Each
+// gets its answer, and the server serves the next command and quits with status 0.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -162,7 +162,8 @@ TEST_P(ConcreteStepOnHandshake, TakesOnlyEdgesLeavingTheCurrentLocations)
     EXPECT_EQ(servesThenQuits(client), "serving") << client.transcript();
 }
 
-const std::string notEnabled = "State does not satisfy guards of transition";
+const std::string notEnabled = "Transition is not enabled in state";
+const std::string guardsFail = "State does not satisfy guards of transition";
 
 INSTANTIATE_TEST_SUITE_P(
     Server, ConcreteStepOnHandshake,
@@ -172,5 +173,99 @@ INSTANTIATE_TEST_SUITE_P(
                       ConcreteStepCase{"ReceiverAlreadyPast", "0 1", "2 0 0 1 0", notEnabled},
                       ConcreteStepCase{"OneProcessTakingTwoEdges", "0 1", "2 1 1 1 1", notEnabled}),
     [](const ::testing::TestParamInfo<ConcreteStepCase>& info) { return info.param.name; });
+
+struct ModelStepCase
+{
+    std::string name;
+    std::string model;       // a file of the server models folder
+    std::string state;       // the concrete state as a client sends it
+    std::string transition;  // the edge count, then process and edge pairs in the client's order
+    std::string answer;      // the error message, or the reply's lines up to its "."
+};
+
+void PrintTo(const ModelStepCase& row, std::ostream* out) { *out << row.name; }
+
+class ConcreteStepOnModels : public ::testing::TestWithParam<ModelStepCase>
+{};
+
+// A concrete step checked each edge's guards alone: half a synchronisation, two unrelated edges,
+// a step that a committed location or a priority forbids were answered with a successor that the
+// model cannot reach, and the receiver's update ran first when its edge was named first.
+TEST_P(ConcreteStepOnModels, FiresOnlyATransitionOfTheModelInItsOrder)
+{
+    const ModelStepCase& row = GetParam();
+    ServerClient client;
+    uploadModel(client, readModel(row.model));
+    skipReplies(client);
+    const std::string step = "concreteGetSuccessor\n" + row.state + "\n" + row.transition + "\n.\n";
+    if (row.answer.rfind("ok\n", 0) == 0) {
+        client.send(step);
+        std::string reply;
+        for (const std::string& line : client.group()) reply += line + "\n";
+        EXPECT_EQ(reply, row.answer) << client.transcript();
+    } else {
+        EXPECT_EQ(errorOf(client, step), row.answer) << client.transcript();
+    }
+    EXPECT_EQ(servesThenQuits(client), "serving") << client.transcript();
+}
+
+// The states below are written as a client sends them: a number the server does not use, the
+// process count, the locations, the count of values, then the variables and the clocks (the
+// reference clock first).
+const std::string synchronisations = "synchronisations.xml";
+/// Every process of synchronisations.xml in A, v = 0.
+const std::string allInA = "0 3 0 0 0 2 0 0";
+/// After the synchronisation on c (v = 12) or on b with both receivers (v = 0) nothing but the
+/// internal edges of the processes still in A is enabled.
+const std::string afterC = "ok\n3 1 1 0 2 12 0 0 0 inf 1 ok\n0 0.000000 0 inf 1 0.000000 0 inf 1 0 1 2 2 \n";
+const std::string afterB = "ok\n3 1 1 1 2 0 0 0 0 inf 1 ok\n\n";
+const std::string committed = "committed.xml";
+/// K in its committed location A, O and Q in A.
+const std::string committedK = "0 3 0 0 0 1 0";
+const std::string timedPriorities = "priorities_timed.xml";
+/// Both processes in A, x = 1 (the guard x >= 2 of the send on c still false) or x = 3.
+const std::string beforeCOpens = "0 2 0 0 2 0 1";
+const std::string afterCOpens = "0 2 0 0 2 0 3";
+const std::string untimedPriorities = "priorities_untimed.xml";
+/// Both processes in A.
+const std::string untimedInA = "0 2 0 0 1 0";
+
+INSTANTIATE_TEST_SUITE_P(
+    Server, ConcreteStepOnModels,
+    ::testing::Values(
+        ModelStepCase{"LoneSender", synchronisations, allInA, "1 0 0", notEnabled},
+        ModelStepCase{"LoneReceiver", synchronisations, allInA, "1 1 0", notEnabled},
+        ModelStepCase{"TwoInternalEdges", synchronisations, allInA, "2 0 2 1 2", notEnabled},
+        ModelStepCase{"BroadcastWithoutAnEnabledReceiver", synchronisations, allInA, "2 0 1 1 1", notEnabled},
+        ModelStepCase{"BroadcastWithoutItsReceivers", synchronisations, allInA, "1 0 1", notEnabled},
+        ModelStepCase{"BinarySenderWithBroadcastReceiver", synchronisations, allInA, "2 0 0 1 1", notEnabled},
+        ModelStepCase{"BroadcastSenderWithBinaryReceiver", synchronisations, allInA, "2 0 1 1 0", notEnabled},
+        ModelStepCase{"BinarySenderWithTwoReceivers", synchronisations, allInA, "3 0 0 1 0 2 0", notEnabled},
+        ModelStepCase{"NoEdge", synchronisations, allInA, "0", notEnabled},
+        ModelStepCase{"ReceiverNamedBeforeSender", synchronisations, allInA, "2 1 0 0 0", afterC},
+        ModelStepCase{"InternalEdgeWhoseGuardFails", synchronisations, "0 3 0 0 0 2 5 0", "1 0 2",
+                      guardsFail},
+        ModelStepCase{"BinarySynchronisation", synchronisations, allInA, "2 0 0 1 0", afterC},
+        ModelStepCase{"BroadcastWithEveryEnabledReceiver", synchronisations, allInA, "3 0 1 1 1 2 1", afterB},
+        ModelStepCase{"BroadcastReceiversNamedFirst", synchronisations, allInA, "3 2 1 1 1 0 1", afterB},
+        ModelStepCase{"OtherProcessWhileOneIsCommitted", committed, committedK, "1 1 0", notEnabled},
+        ModelStepCase{"SynchronisationOfOthersWhileOneIsCommitted", committed, committedK, "2 1 1 2 0",
+                      notEnabled},
+        ModelStepCase{
+            "CommittedProcessSteps", committed, committedK, "1 0 0",
+            "ok\n3 1 0 0 1 0 0 inf 1 ok\n0 0.000000 0 inf 1 0.000000 0 inf 1 0 1 1 0 0 0.000000 0 inf 1 "
+            "0.000000 0 inf 1 0 2 1 1 2 0 \n"},
+        ModelStepCase{"LowerPriorityWhileHigherIsEnabled", timedPriorities, afterCOpens, "2 0 0 1 0",
+                      notEnabled},
+        ModelStepCase{"LowerPriorityBeforeHigherOpens", timedPriorities, beforeCOpens, "2 0 0 1 0",
+                      "ok\n2 1 1 2 0 0 1.000000 1 inf 1 ok\n\n"},
+        ModelStepCase{"HigherPriority", timedPriorities, afterCOpens, "2 0 1 1 1",
+                      "ok\n2 2 2 2 0 0 3.000000 1 inf 1 ok\n\n"},
+        ModelStepCase{"HigherPriorityWhoseClockGuardFails", timedPriorities, beforeCOpens, "2 0 1 1 1",
+                      guardsFail},
+        ModelStepCase{"LowerPriorityWithoutClocks", untimedPriorities, untimedInA, "2 0 0 1 0", notEnabled},
+        ModelStepCase{"HigherPriorityWithoutClocks", untimedPriorities, untimedInA, "2 0 1 1 1",
+                      "ok\n2 2 2 1 0 0 inf 1 ok\n\n"}),
+    [](const ::testing::TestParamInfo<ModelStepCase>& info) { return info.param.name; });
 
 }  // namespace
