@@ -474,11 +474,19 @@ private:
     bool collectFields(Symbol* node, const std::string& suffix, bool isStatic, std::vector<ElementField>& fields);
     /// compileVariable of an array whose element holds several variables, or nests arrays, as
     /// one record: when the element's variables are all of one storage (constants, static,
-    /// meta or state variables) and none goes to the scalarset information. False, and nothing
+    /// meta or state variables) and none reaches the scalarset information. False, and nothing
     /// made or consumed, otherwise.
     bool compileRecordArray(const std::string& name, Symbol* array, bool isStatic);
+    /// Whether compiling element (laid out by evaluateBounds) reports variables to the scalarset
+    /// information: an open dimension is indexed by a scalarset, or element holds one.
+    bool reachesScalarsets(const Symbol* element) const;
+    /// Whether node, its fields or its elements at any depth hold a variable of a scalarset type
+    /// or an array dimension indexed by a scalarset.
+    static bool holdsScalarset(const Symbol* node);
     /// allocateStatic of an array as one record of static variables, each starting at the
     /// lower end of its range; false, and nothing made, when its element holds other variables.
+    /// Scalarsets do not matter here: static variables lie outside the state, and the symmetry
+    /// reduction never permutes them.
     bool allocateStaticArray(const std::string& name, Symbol* array);
     /// Whether no name of the array's elements is long enough for the element-name pattern to
     /// cut it, so that the names one record forms are those elementName gives.

@@ -171,7 +171,7 @@ void Compiler::compileArray(const std::string& name, Symbol* array, bool isStati
         const Counted<VariableName> names = system->elementNames(name, bits ? 0 : static_cast<int32_t>(lower));
         const uint32_t count = lower <= upper ? static_cast<uint32_t>(upper - lower + 1) : 0;
         Variable* elements = count > 0 ? compileScalars(names, inner, count, isStatic, bits) : nullptr;
-        if (elements != nullptr && scalarsetInfo.records(inner->getType())) {
+        if (elements != nullptr && reachesScalarsets(inner)) {
             for (uint32_t k = 0; k < count; ++k) {
                 scalarsetInfo.pushIndex(static_cast<int32_t>(lower + k));
                 reportToScalarsets(inner->getType(), system->getVariable(elements->getIndex() + k));

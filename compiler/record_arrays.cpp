@@ -63,15 +63,18 @@ bool Compiler::collectFields(Symbol* node, const std::string& suffix, bool isSta
 bool Compiler::compileRecordArray(const std::string& name, Symbol* array, bool isStatic)
 {
     const uint64_t count = valueCount(array->getLowerBound(), array->getUpperBound());
+    // Element by element wherever the scalarset information hears of the variables, so that it
+    // hears of each as before: int m[1][Id] as one record reported no inner dimension, and the
+    // symmetry reduction swapped the processes P(i) without their slots m[0][i]. A P(i) that
+    // sets m[0][i] = 1 and goes to Err only while m[0][i] == 0 was found to reach Err.
+    if (count == 0 || reachesScalarsets(innerOf(array))) return false;
     std::vector<ElementField> fields;
-    if (count == 0 || !collectFields(innerOf(array), "", isStatic, fields) || fields.empty() ||
+    if (!collectFields(innerOf(array), "", isStatic, fields) || fields.empty() ||
         !namesFitUncut(name, fields))
         return false;
     const Storage storage = storageOf(fields.front().symbol->getType(), isStatic);
-    for (const ElementField& field : fields) {
-        const type_t& type = field.symbol->getType();
-        if (storageOf(type, isStatic) != storage || scalarsetInfo.records(type)) return false;
-    }
+    for (const ElementField& field : fields)
+        if (storageOf(field.symbol->getType(), isStatic) != storage) return false;
     // The initial values in the order the elements would consume them, each field's range
     // evaluated where its first element would.
     std::vector<FieldRange> ranges;
@@ -107,6 +110,25 @@ bool Compiler::compileRecordArray(const std::string& name, Symbol* array, bool i
     }
     placeLastElement(innerOf(array), first + static_cast<uint32_t>((count - 1) * fields.size()));
     return true;
+}
+
+bool Compiler::reachesScalarsets(const Symbol* element) const
+{
+    return scalarsetInfo.collects() || holdsScalarset(element);
+}
+
+bool Compiler::holdsScalarset(const Symbol* node)
+{
+    if (node->isReference()) return false;  // the referenced object is reported where declared
+    const type_t& type = node->getType();
+    if (type.isKind(TypeKind::SCALAR)) return true;
+    if (type.isKind(TypeKind::STRUCT)) {
+        for (const Symbol* field = node->getFirstChild(); field != nullptr; field = field->getNextSibling())
+            if (holdsScalarset(field)) return true;
+        return false;
+    }
+    return type.isKind(TypeKind::ARRAY) &&
+           (type.getArraySize().isKind(TypeKind::SCALAR) || holdsScalarset(innerOf(node)));
 }
 
 bool Compiler::allocateStaticArray(const std::string& name, Symbol* array)

@@ -148,9 +148,8 @@ void ScalarsetInfo::addMetaVariable(const VELK::type_t& type, Variable* variable
     forOpenElements([variable](ScalarsetElementInfo& element) { element.metaVariables.push_back(variable); });
 }
 
-bool ScalarsetInfo::records(const VELK::type_t& type) const
+bool ScalarsetInfo::collects() const
 {
-    return type.isKind(VELK::TypeKind::SCALAR) ||
-           std::any_of(scalarsetStack.begin(), scalarsetStack.end(),
+    return std::any_of(scalarsetStack.begin(), scalarsetStack.end(),
                        [](const ScalarsetRecord* scalarset) { return scalarset != nullptr; });
 }

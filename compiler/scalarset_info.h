@@ -76,9 +76,9 @@ public:
     void addVariable(const VELK::type_t& type, Variable* variable);
     /// The same for a meta variable (recorded among the metadata).
     void addMetaVariable(const VELK::type_t& type, Variable* variable);
-    /// Whether addVariable or addMetaVariable of a variable of type would record it anywhere:
-    /// the elements of a large array need not be handed over one by one otherwise.
-    bool records(const VELK::type_t& type) const;
+    /// Whether an open dimension is indexed by a scalarset, so that every variable added now is
+    /// recorded under one of its elements.
+    bool collects() const;
 
     /// The record of scalar type type, made on first use with its size evaluated by the
     /// compiler. A type without generated labels gets a new record on every call.

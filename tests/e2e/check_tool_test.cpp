@@ -1,7 +1,6 @@
 // quorva-check on faulty input: a model the reader or the compiler refuses, options the tool or
 // the model checker cannot serve and query files beyond the limit end with the error on standard
 // error and exit status 1, never a crash.
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -12,29 +11,12 @@
 #include <sstream>
 #include <string>
 
+#include "check_tool_run.h"
+
 namespace {
 
-struct ToolRun
-{
-    int status = -1;     ///< the exit status; 128 + N when ended by signal N
-    std::string output;  ///< standard output and standard error together
-};
-
-/// Runs quorva-check with the arguments (each quoted by the caller where needed), after the
-/// shell commands of setup.
-ToolRun runCheck(const std::string& arguments, const std::string& setup = "")
-{
-    ToolRun run;
-    const std::string command = setup + std::string(QUORVA_CHECK_BINARY) + " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return run;
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, pipe) != nullptr) run.output += buffer;
-    const int status = pclose(pipe);
-    if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) run.status = 128 + WTERMSIG(status);
-    return run;
-}
+using e2e::runCheck;
+using e2e::ToolRun;
 
 std::string modelPath(const std::string& name) { return std::string(QUORVA_SERVER_MODELS) + "/" + name; }
 
