@@ -152,7 +152,13 @@ void DataAllocator::deallocate(uint32_t* block, uint32_t n)
         bump = block;  // the most recently carved block goes back to the pool
         return;
     }
-    ensureTableCovers(n);
+    // Blocks are freed by destructors, also while memory runs out: a search out of memory freed
+    // a state of a million words, the table of free lists could not grow to that size, and the
+    // std::bad_alloc of the destructor ended the process. Such a block stays in its pool unlisted
+    // and goes with the pool.
+    if (!growTableToCover(n)) {
+        return;
+    }
     fileFreeBlock(block, n);
 }
 
@@ -164,15 +170,26 @@ void DataAllocator::fileFreeBlock(uint32_t* block, uint32_t n)
 
 void DataAllocator::ensureTableCovers(uint32_t n)
 {
+    if (!growTableToCover(n)) {
+        throw std::bad_alloc();
+    }
+}
+
+bool DataAllocator::growTableToCover(uint32_t n) noexcept
+{
     if (n < tableSize) {
-        return;
+        return true;
     }
     const uint32_t newSize = n + 8;
-    uint32_t** table = new uint32_t*[newSize]();
+    uint32_t** table = new (std::nothrow) uint32_t*[newSize]();
+    if (table == nullptr) {
+        return false;
+    }
     std::memcpy(table, freeLists, tableSize * sizeof(uint32_t*));
     delete[] freeLists;
     freeLists = table;
     tableSize = newSize;
+    return true;
 }
 
 void DataAllocator::releaseLargeBlock(uint32_t* block)

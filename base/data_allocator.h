@@ -57,7 +57,7 @@ public:
 
     /// Takes back a block of this allocator with the size it was allocated with; n = 0 or a
     /// null block does nothing. A wrong size, a second free or a foreign block corrupts the
-    /// free lists.
+    /// free lists. Never throws: when memory is exhausted the block stays unused in its pool.
     void deallocate(uint32_t* block, uint32_t n);
 
     /// allocate on the DataAllocator given as allocator.
@@ -92,6 +92,9 @@ private:
     uint32_t* carveFromNewPool(uint32_t n);
     void fileFreeBlock(uint32_t* block, uint32_t n);
     void ensureTableCovers(uint32_t n);
+    /// Grows the free-list table to cover size n; false, and the table as it was, when memory
+    /// is exhausted.
+    bool growTableToCover(uint32_t n) noexcept;
     void releaseLargeBlock(uint32_t* block);
     void freeOlderPools();
     void freeLargeBlocks();

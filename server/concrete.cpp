@@ -85,7 +85,8 @@ void writeConcreteState(std::ostream& out, System& system, ConcreteState& state)
     writeBound(out, window.upper, window.upperStrict);
 }
 
-/// Reads whitespace-separated number tokens of a concrete-simulation payload.
+/// Reads whitespace-separated number tokens of a concrete-simulation payload, and the payload
+/// to its end. Nothing is allocated, so that the end can be reached after memory ran out.
 class TokenReader
 {
 public:
@@ -94,17 +95,19 @@ public:
     /// The next token as a real; false at the end of input or for a token that is not a number.
     bool real(double& value)
     {
-        std::string token;
-        while (std::isspace(in.peek())) in.get();
         // Tokens are bounded: a megabyte of digits is not a number anyone means.
-        while (in.peek() != EOF && !std::isspace(in.peek()) && token.size() < 64)
-            token.push_back(static_cast<char>(in.get()));
-        if (token.empty() || token == ".") {
-            for (char c : token) pending.push_back(c);
+        char token[65];
+        size_t length = 0;
+        while (std::isspace(in.peek())) in.get();
+        while (in.peek() != EOF && !std::isspace(in.peek()) && length + 1 < sizeof token)
+            token[length++] = static_cast<char>(in.get());
+        token[length] = '\0';
+        if (length == 0 || (length == 1 && token[0] == '.')) {
+            ended = length == 1;
             return false;
         }
         char* end = nullptr;
-        value = std::strtod(token.c_str(), &end);
+        value = std::strtod(token, &end);
         return *end == '\0' && std::isfinite(value);
     }
     bool count(long long& value)
@@ -114,12 +117,17 @@ public:
         value = static_cast<long long>(number);
         return true;
     }
-    /// True when the last token read was a lone "." (the payload's end, already consumed up to it).
-    bool atTerminator() const { return pending == "."; }
+    /// Consumes the payload up to its end, unless a lone "." read as a token was it; false when
+    /// the input ends first.
+    bool finish()
+    {
+        if (!ended) ended = skipToTerminator(in);
+        return ended;
+    }
 
 private:
     std::istream& in;
-    std::string pending;
+    bool ended = false;  ///< whether the payload's end has been consumed
 };
 
 /// True for a value a clock of a model can hold: finite, at least 0, at most the clock limit.
@@ -308,9 +316,9 @@ struct ClientStep
     std::vector<const Edge*> edges;
 };
 
-ClientStep readStep(std::istream& in, System& system)
+/// Reads the client's state and transition up to the payload's end.
+ClientStep readStep(TokenReader& reader, System& system)
 {
-    TokenReader reader(in);
     ClientStep step;
     step.state = std::make_unique<ConcreteState>(&system);
     ConcreteState& state = *step.state;
@@ -372,8 +380,7 @@ ClientStep readStep(std::istream& in, System& system)
         return true;
     };
     read();
-    if (!reader.atTerminator() && !skipToTerminator(in))
-        throw ProtocolError("Protocol violation when receiving state");
+    if (!reader.finish()) throw ProtocolError("Protocol violation when receiving state");
     if (fault != nullptr) throw ProtocolError("%s", fault);
     return step;
 }
@@ -392,11 +399,17 @@ void Server::concreteGetInitial()
 
 void Server::concreteGetSuccessor()
 {
-    // Without a usable system the state and transition are consumed before the refusal, so that
-    // they never run as commands.
-    System& system =
-        *skippingPayloadOnFailure([this] { return &currentSystem(); }, [this] { skipToTerminator(in); });
-    ClientStep step = readStep(in, system);
+    // The state and transition are read to their end before they are checked: whatever stops the
+    // reading (no usable system, exhausted memory), they never run as commands.
+    TokenReader reader(in);
+    System* found = nullptr;
+    ClientStep step = skippingPayloadOnFailure(
+        [&] {
+            found = &currentSystem();
+            return readStep(reader, *found);
+        },
+        [&] { reader.finish(); });
+    System& system = *found;
     // The model's guards, updates and invariants run on the client's state: a fault of theirs (a
     // division by zero, a loop that does not end) is answered in place of the whole reply.
     writeWholeReply(out, [&](std::ostream& reply) { writeConcreteStep(reply, system, *step.state, step.edges); });

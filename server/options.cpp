@@ -200,25 +200,24 @@ void Server::getOptionsInfo()
 
 void Server::setOptions()
 {
+    // The option lines after a refused one, or after memory ran out, belong to this command:
+    // were they left on the input, "order 1" and the closing "." would be read as commands.
     std::string line;
-    for (;;) {
-        if (!readBoundedLine(in, line, maxPayloadLine))
-            throw ProtocolError("Protocol violation when receiving options");
-        if (line == ".") break;
-        try {
-            const size_t blank = line.find(' ');
-            const size_t valueStart =
-                blank == std::string::npos ? line.size() : line.find_first_not_of(' ', blank);
-            if (valueStart == std::string::npos || valueStart >= line.size())
-                throw ProtocolError("Syntax error");
-            applyOption(line.substr(0, blank), line.substr(valueStart));
-        } catch (const ProtocolError&) {
-            // The remaining option lines belong to this command: were they left on the input,
-            // "order 1" and the closing "." would be read as commands.
-            while (readBoundedLine(in, line, maxPayloadLine) && line != ".") {}
-            throw;
-        }
-    }
+    skippingPayloadOnFailure(
+        [&] {
+            for (;;) {
+                if (!readBoundedLine(in, line, maxPayloadLine))
+                    throw ProtocolError("Protocol violation when receiving options");
+                if (line == ".") return;
+                const size_t blank = line.find(' ');
+                const size_t valueStart =
+                    blank == std::string::npos ? line.size() : line.find_first_not_of(' ', blank);
+                if (valueStart == std::string::npos || valueStart >= line.size())
+                    throw ProtocolError("Syntax error");
+                applyOption(line.substr(0, blank), line.substr(valueStart));
+            }
+        },
+        [&] { skipToTerminatingLine(in); });
     out << "ok\n.\n";
 }
 

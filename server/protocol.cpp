@@ -27,10 +27,22 @@ InputError::InputError(const std::string& text)
 bool readBoundedLine(std::istream& in, std::string& line, size_t limit)
 {
     line.clear();
+    line.reserve(limit);
     int c = in.get();
     if (c == EOF) return false;
     for (; c != EOF && c != '\n'; c = in.get()) {
         if (line.size() < limit) line.push_back(static_cast<char>(c));
+    }
+    return true;
+}
+
+bool readBoundedLine(std::istream& in, char* line, size_t limit, size_t& length)
+{
+    length = 0;
+    int c = in.get();
+    if (c == EOF) return false;
+    for (; c != EOF && c != '\n'; c = in.get()) {
+        if (length < limit) line[length++] = static_cast<char>(c);
     }
     return true;
 }
@@ -78,20 +90,21 @@ bool readPayload(std::istream& in, std::string& text)
     text.clear();
     TerminatorWindow window(in);
     if (!window.fill()) return false;
-    try {
-        while (!window.atTerminator()) {
-            text.push_back(window.front());
-            if (!window.advance()) return false;
-        }
-        text.push_back('\n');
-        return true;
-    } catch (...) {
-        // Out of memory in a long payload: the rest of it must not run as commands. The text
-        // read so far goes first, so that the reply is written with that memory back.
-        std::string().swap(text);
-        while (!window.atTerminator() && window.advance()) {}
-        throw;
-    }
+    return skippingPayloadOnFailure(
+        [&] {
+            while (!window.atTerminator()) {
+                text.push_back(window.front());
+                if (!window.advance()) return false;
+            }
+            text.push_back('\n');
+            return true;
+        },
+        [&] {
+            // Out of memory in a long payload. The text read so far goes first, so that the
+            // reply is written with that memory back.
+            std::string().swap(text);
+            while (!window.atTerminator() && window.advance()) {}
+        });
 }
 
 bool skipToTerminator(std::istream& in)
@@ -103,6 +116,23 @@ bool skipToTerminator(std::istream& in)
         previous = c;
     }
     return false;
+}
+
+bool skipToTerminatingLine(std::istream& in)
+{
+    char head[2];
+    size_t length;
+    while (readBoundedLine(in, head, sizeof head, length)) {
+        if (length == 1 && head[0] == '.') return true;
+    }
+    return false;
+}
+
+void ReplyText::writeTo(std::ostream& out) const
+{
+    // A string stream fails only when its buffer cannot grow.
+    if (text.fail()) throw std::bad_alloc();
+    out.write(buffer.begin(), buffer.size());
 }
 
 void writeDotStuffed(std::ostream& out, const std::string& text)

@@ -44,7 +44,12 @@ constexpr size_t maxPayloadLine = 98;
 
 /// Reads one line without its newline into line, keeping at most limit characters and
 /// discarding the rest up to the newline. False when the input ended before any character.
+/// The room for limit characters is made first: memory that runs out consumes nothing.
 bool readBoundedLine(std::istream& in, std::string& line, size_t limit);
+
+/// The same into the array line of at most limit characters, without allocating; length is the
+/// number of characters kept.
+bool readBoundedLine(std::istream& in, char* line, size_t limit, size_t& length);
 
 /// Copies the text up to the terminating line "." into text (carriage returns dropped, the
 /// newline before the terminator kept). False when the input ends first.
@@ -53,6 +58,10 @@ bool readPayload(std::istream& in, std::string& text);
 /// Skips the input up to and including the next "." that is directly followed by a newline.
 /// False when the input ends first.
 bool skipToTerminator(std::istream& in);
+
+/// Skips the input up to and including the next line that is exactly ".", without allocating.
+/// False when the input ends first.
+bool skipToTerminatingLine(std::istream& in);
 
 /// Writes text with every "." doubled, then ".\n".
 void writeDotStuffed(std::ostream& out, const std::string& text);
@@ -74,15 +83,16 @@ void writeOutOfMemoryReply(std::ostream& out);
 /// Writes each diagnostic as label, path, "startLine startColumn endLine endColumn" and message.
 void writeErrorList(std::ostream& out, const char* label, const std::vector<VELK::error_t>& list);
 
-/// Answers what lookup answers. When lookup throws, skip first consumes the command's payload, so
-/// that a refused command never leaves its payload to be read as commands; skip must not throw.
-template <typename Lookup, typename Skip>
-auto skippingPayloadOnFailure(Lookup lookup, Skip skip) -> decltype(lookup())
+/// Answers what read answers, read taking a command's payload from the input. Whatever read
+/// throws (a refusal, exhausted memory), skipRest first consumes what read left of the payload,
+/// so that no part of it is ever read as commands. skipRest must neither throw nor allocate.
+template <typename Read, typename SkipRest>
+auto skippingPayloadOnFailure(Read read, SkipRest skipRest) -> decltype(read())
 {
     try {
-        return lookup();
+        return read();
     } catch (...) {
-        skip();
+        skipRest();
         throw;
     }
 }
@@ -106,16 +116,46 @@ void answerClientFaults(Action action)
     }
 }
 
+/// The text of one reply, built whole before any of it is written. A string stream whose buffer
+/// cannot grow does not throw: it sets its bad bit and drops the rest, so that the text would go
+/// out cut. writeTo finds that out.
+class ReplyText
+{
+public:
+    ReplyText() : text(&buffer) {}
+    ReplyText(const ReplyText&) = delete;
+    ReplyText& operator=(const ReplyText&) = delete;
+
+    /// The stream the reply is built in.
+    std::ostream& stream() { return text; }
+    /// Writes the text to out; std::bad_alloc, and nothing written, when a part of it did not fit
+    /// in memory.
+    void writeTo(std::ostream& out) const;
+
+private:
+    /// A string buffer whose text is written without being copied first.
+    class Buffer : public std::stringbuf
+    {
+    public:
+        Buffer() : std::stringbuf(std::ios_base::out) {}
+        const char* begin() const { return pbase(); }
+        std::streamsize size() const { return pptr() - pbase(); }
+    };
+
+    Buffer buffer;
+    std::ostream text;
+};
+
 /// Runs write on a buffer that holds a command's whole reply and copies it to out once write
 /// returns, so that a failure halfway leaves no part of the reply written. The client's faults
 /// (a guard that divides by zero, a clock bound the zone library cannot hold) become an error
-/// reply, as in answerClientFaults.
+/// reply, as in answerClientFaults; a reply that did not fit in memory, std::bad_alloc.
 template <typename Write>
 void writeWholeReply(std::ostream& out, Write write)
 {
-    std::ostringstream reply;
-    answerClientFaults([&] { write(reply); });
-    out << reply.str();
+    ReplyText reply;
+    answerClientFaults([&] { write(reply.stream()); });
+    reply.writeTo(out);
 }
 
 #endif

@@ -1,6 +1,5 @@
 // The commands "modelCheck" and "getSystemInfo": a query's verdict, trace and state-set values.
 #include <ostream>
-#include <sstream>
 #include <stdexcept>
 
 #include "base/exceptions.h"
@@ -55,14 +54,14 @@ void Server::modelCheck()
     // The verdict goes out when its trace is made: memory that runs out while the trace is
     // made leaves the out-of-memory reply alone, not after half a verdict. A trace that cannot
     // be made is reported after the sizes, so that part goes out before the error reply.
-    std::ostringstream reply;
+    ReplyText reply;
     try {
-        writeVerdict(reply, *job, letter);
+        writeVerdict(reply.stream(), *job, letter);
     } catch (const ProtocolError&) {
-        out << reply.str();
+        reply.writeTo(out);
         throw;
     }
-    out << reply.str();
+    reply.writeTo(out);
     model->clearErrors();
     model->clearWarnings();
 }

@@ -1,5 +1,8 @@
 // Symbolic simulation: the initial state, and the transitions and successors of a client's state.
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <istream>
 #include <memory>
 #include <ostream>
@@ -41,42 +44,51 @@ struct ClientState
     std::vector<Constraint> constraints;
     std::vector<long long> values;
     const char* fault = nullptr;  ///< the first format fault, or null
+
+    void refuse(const char* message)
+    {
+        if (fault == nullptr) fault = message;
+    }
 };
+
+/// The signed decimal of the count characters at text, count being at most 20; false when it
+/// does not fit. Nothing is allocated.
+bool parseInteger(const char* text, size_t count, long long& value)
+{
+    char digits[24];
+    std::memcpy(digits, text, count);
+    digits[count] = '\0';
+    errno = 0;
+    value = std::strtoll(digits, nullptr, 10);
+    // "9999999999999999999" does not fit a long long.
+    return errno != ERANGE;
+}
 
 /// Reads a signed decimal after blanks and newlines; on failure nothing of the offending text is
 /// consumed, so the caller can still skip to the section's end.
 bool readInteger(std::istream& in, long long& value)
 {
     while (std::isspace(in.peek())) in.get();
-    std::string digits;
-    if (in.peek() == '-' || in.peek() == '+') digits.push_back(static_cast<char>(in.get()));
-    while (std::isdigit(in.peek()) && digits.size() < 20) digits.push_back(static_cast<char>(in.get()));
-    if (digits.empty() || !std::isdigit(static_cast<unsigned char>(digits.back()))) return false;
-    try {
-        value = std::stoll(digits);
-    } catch (const std::out_of_range&) {
-        return false;
-    }
-    return true;
+    char digits[20];
+    size_t count = 0;
+    if (in.peek() == '-' || in.peek() == '+') digits[count++] = static_cast<char>(in.get());
+    while (std::isdigit(in.peek()) && count < sizeof digits) digits[count++] = static_cast<char>(in.get());
+    if (count == 0 || !std::isdigit(static_cast<unsigned char>(digits[count - 1]))) return false;
+    return parseInteger(digits, count, value);
 }
 
-bool leadingInteger(const std::string& line, long long& value)
+/// The integer a line of length characters starts with, after blanks; the rest is ignored.
+bool leadingInteger(const char* line, size_t length, long long& value)
 {
-    size_t k = line.find_first_not_of(" \t\r");
-    if (k == std::string::npos) return false;
-    size_t end = k;
-    if (line[end] == '-' || line[end] == '+') ++end;
+    size_t start = 0;
+    while (start < length && (line[start] == ' ' || line[start] == '\t' || line[start] == '\r')) ++start;
+    size_t end = start;
+    if (end < length && (line[end] == '-' || line[end] == '+')) ++end;
     const size_t digitsStart = end;
-    while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end])) && end - digitsStart < 19)
+    while (end < length && std::isdigit(static_cast<unsigned char>(line[end])) && end - digitsStart < 19)
         ++end;
     if (end == digitsStart) return false;
-    try {
-        value = std::stoll(line.substr(k, end - k));
-    } catch (const std::out_of_range&) {
-        // "9999999999999999999" would otherwise escape as a logic error and end the server.
-        return false;
-    }
-    return true;
+    return parseInteger(line + start, end - start, value);
 }
 
 void requireSkip(std::istream& in)
@@ -84,57 +96,111 @@ void requireSkip(std::istream& in)
     if (!skipToTerminator(in)) throw ProtocolError("Protocol violation when receiving state");
 }
 
-/// Reads a symbolic state of processes locations and values variable values. With both counts
-/// 0 it only consumes the three sections, as for a state that cannot be used.
-ClientState readClientState(std::istream& in, size_t processes, size_t values)
+/// Reads a client's symbolic state section by section and remembers where it is, so that
+/// whatever stops the reading (the end of input, exhausted memory), skipRest consumes the rest
+/// of the payload, storing and allocating nothing.
+class ClientStateReader
 {
-    ClientState state;
-    auto fail = [&state](const char* fault) {
-        if (state.fault == nullptr) state.fault = fault;
+public:
+    explicit ClientStateReader(std::istream& in) : in(in) {}
+
+    /// Reads a state of processes locations and values variable values.
+    ClientState read(size_t processes, size_t values)
+    {
+        ClientState state;
+        state.locations.reserve(processes);
+        state.values.reserve(values);
+        readLocations(&state, processes);
+        readZone(&state);
+        readValues(&state, values);
+        return state;
+    }
+
+    /// Consumes what read left of the state; the end of input is left to the command loop.
+    void skipRest()
+    {
+        try {
+            readLocations(nullptr, 0);
+            readZone(nullptr);
+            readValues(nullptr, 0);
+        } catch (const ProtocolError&) {}
+    }
+
+private:
+    /// The part of the payload the input is at; a constraint runs up to its own terminator.
+    enum class Part
+    {
+        locations,
+        zone,
+        constraint,
+        values,
+        end
     };
+
+    // Each reads its section when the input is at it: into state, or only past it when state
+    // is null.
+    void readLocations(ClientState* state, size_t processes);
+    void readZone(ClientState* state);
+    void readValues(ClientState* state, size_t values);
+
+    std::istream& in;
+    Part part = Part::locations;
+};
+
+void ClientStateReader::readLocations(ClientState* state, size_t processes)
+{
+    if (part != Part::locations) return;
     for (size_t p = 0; p < processes; ++p) {
         long long l;
         if (!readInteger(in, l)) {
-            fail("Bad integer value");
+            state->refuse("Bad integer value");
             break;
         }
-        state.locations.push_back(l);
+        state->locations.push_back(l);
     }
     requireSkip(in);
-    std::string line;
+    part = Part::zone;
+}
+
+void ClientStateReader::readZone(ClientState* state)
+{
+    if (part != Part::zone && part != Part::constraint) return;
+    char line[maxPayloadLine];
+    size_t length = 0;
     for (;;) {
-        if (!readBoundedLine(in, line, maxPayloadLine))
-            throw ProtocolError("Protocol violation when receiving state");
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line == ".") break;
-        ClientState::Constraint c{};
-        if (!leadingInteger(line, c.i)) {
-            fail("Bad integer value");
-        } else if (!readInteger(in, c.j) || !readInteger(in, c.w)) {
-            fail("Bad integer value");
-        } else {
-            state.constraints.push_back(c);
+        if (part == Part::constraint) {
+            requireSkip(in);
+            part = Part::zone;
         }
-        requireSkip(in);
+        if (!readBoundedLine(in, line, sizeof line, length))
+            throw ProtocolError("Protocol violation when receiving state");
+        if (length > 0 && line[length - 1] == '\r') --length;
+        if (length == 1 && line[0] == '.') break;
+        part = Part::constraint;
+        if (state == nullptr) continue;
+        ClientState::Constraint c{};
+        if (leadingInteger(line, length, c.i) && readInteger(in, c.j) && readInteger(in, c.w)) {
+            state->constraints.push_back(c);
+        } else {
+            state->refuse("Bad integer value");
+        }
     }
+    part = Part::values;
+}
+
+void ClientStateReader::readValues(ClientState* state, size_t values)
+{
+    if (part != Part::values) return;
     for (size_t k = 0; k < values; ++k) {
         long long v;
         if (!readInteger(in, v)) {
-            fail("Bad integer value");
+            state->refuse("Bad integer value");
             break;
         }
-        state.values.push_back(v);
+        state->values.push_back(v);
     }
     requireSkip(in);
-    return state;
-}
-
-/// Consumes a symbolic state that cannot be used; the end of input is left to the command loop.
-void skipClientState(std::istream& in)
-{
-    try {
-        readClientState(in, 0, 0);
-    } catch (const ProtocolError&) {}
+    part = Part::end;
 }
 
 /// True for a wire bound whose raw bound is finite and whose negation is finite too, so that
@@ -208,12 +274,17 @@ private:
 
 SymbolicState* Server::readSymbolicState()
 {
-    // Without a usable system the state is consumed before the refusal, so that its lines never
-    // run as commands.
-    System& system =
-        *skippingPayloadOnFailure([this] { return &currentSystem(); }, [this] { skipClientState(in); });
-    const ClientState client =
-        readClientState(in, static_cast<size_t>(system.processCount()), clientVariables(system).size());
+    // The state is read to its end before it is checked: whatever stops the reading (no usable
+    // system, exhausted memory), its lines never run as commands.
+    ClientStateReader reader(in);
+    System* found = nullptr;
+    const ClientState client = skippingPayloadOnFailure(
+        [&] {
+            found = &currentSystem();
+            return reader.read(static_cast<size_t>(found->processCount()), clientVariables(*found).size());
+        },
+        [&] { reader.skipRest(); });
+    System& system = *found;
     if (client.fault != nullptr) throw ProtocolError("%s", client.fault);
     PooledState state{system.takeState()};
     SymbolicState& s = *state;
@@ -240,8 +311,7 @@ SymbolicState* Server::readSymbolicState()
     bool nonEmpty = false;
     try {
         nonEmpty = s.zone.constrainN(constraints.data(), constraints.size());
-    } catch (const dbm::BoundOutOfRange&) {
-    }
+    } catch (const dbm::BoundOutOfRange&) {}
     if (!nonEmpty) throw ProtocolError("%s", inconsistent);
     const IndexRuns indices = clientVariables(system);
     for (size_t k = 0; k < indices.size(); ++k) {
