@@ -241,9 +241,10 @@ public:
 
     /// Fills the system's channel priority matrix from the model's channel priority
     /// declarations and checks it: CompileError "Incosistent priorities for channels %1% and
-    /// %2%" at (0, -1) for a cycle. Under QUORVA_FORCE_FULL_PRIORITY_ORDER one declaration only
-    /// (CompileError otherwise), default placed directly below its head unless named, and Bug
-    /// "Priority-order not total" when the order is not total.
+    /// %2%" at (0, -1) for a cycle, CompileError "Too many channel priority classes: ..." at
+    /// the declaration that sets too many apart. Under QUORVA_FORCE_FULL_PRIORITY_ORDER one
+    /// declaration only (CompileError otherwise), default placed directly below its head unless
+    /// named, and Bug "Priority-order not total" when the order is not total.
     void compilePriorities();
 
     // ---- Functions and runtime expressions (function_generation.cpp).

@@ -1,5 +1,6 @@
 // Channel priorities: the model's channel priority declarations turned into the system's
 // priority matrix, checked for consistency and, on request, for a total order.
+#include <algorithm>
 #include <cstdint>
 #include <list>
 #include <string>
@@ -7,11 +8,34 @@
 
 #include "base/start_up_switches.h"
 #include "compiler/compiler.h"
+#include "compiler/model_faults.h"
 #include "lang/core/records.h"
 #include "lang/core/system.h"
 #include "runtime/channel_table.h"
 #include "runtime/exceptions.h"
 #include "runtime/system.h"
+
+namespace {
+/// The source range from the first to the last channel a declaration names; (0, -1) when it
+/// names default only.
+VELK::source_range_t rangeOf(const VELK::chan_priority_t& declaration)
+{
+    VELK::source_range_t range;
+    const auto include = [&range](const VELK::expression_t& expression) {
+        if (expression.empty()) return;
+        const VELK::source_range_t& position = expression.getPosition();
+        if (range.end < range.start) {
+            range = position;
+        } else {
+            range.start = std::min(range.start, position.start);
+            range.end = std::max(range.end, position.end);
+        }
+    };
+    include(declaration.head);
+    for (const VELK::chan_priority_t::entry& entry : declaration.tail) include(entry.second);
+    return range;
+}
+}  // namespace
 
 void Compiler::compilePriorities()
 {
@@ -25,16 +49,19 @@ void Compiler::compilePriorities()
     for (const VELK::chan_priority_t& declaration : declarations) {
         std::vector<int32_t> current;
         std::vector<int32_t> previous;
+        // Too many priority classes are reported at the declaration that makes them.
+        const VELK::source_range_t range = rangeOf(declaration);
+        const auto relate = [&] { reportFaultsAt(range, [&] { system->addPriorities(current, previous); }); };
         collectChannels(declaration.head, current, named);
         for (const VELK::chan_priority_t::entry& entry : declaration.tail) {
             if (entry.first == '<') {
-                system->addPriorities(current, previous);
+                relate();
                 previous = std::move(current);
                 current.clear();
             }
             collectChannels(entry.second, current, named);
         }
-        system->addPriorities(current, previous);
+        relate();
     }
 
     if (forceTotal) {

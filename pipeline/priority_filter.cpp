@@ -62,7 +62,8 @@ bool PriorityFilter::put(Successor* x)
     if (*x->transition != nullptr) {
         // The state is still the transition filter's; an exception leaves it to that filter.
         try {
-            batch.push_back({EdgeTupleTable::intern(x->transition), channelOf(x->state, x->transition)});
+            if (system == nullptr) throw Bug("The priority filter has no system.");
+            batch.push_back({EdgeTupleTable::intern(x->transition), channelClassOf(x->state, x->transition)});
         } catch (...) {
             batch.clear();
             throw;
@@ -94,17 +95,16 @@ bool PriorityFilter::put(Successor* x)
 
 bool PriorityFilter::hasPriority(SymbolicState* s, EdgeTuple a, EdgeTuple b)
 {
-    return outranks(channelOf(s, a), a, channelOf(s, b), b);
+    return outranks(channelClassOf(s, a), a, channelClassOf(s, b), b);
 }
 
-bool PriorityFilter::outranks(int channelA, EdgeTuple a, int channelB, EdgeTuple b)
+bool PriorityFilter::outranks(int classA, EdgeTuple a, int classB, EdgeTuple b)
 {
     if (edgeTupleEquals(a, b)) return false;
-    const PriorityMatrix& matrix = system->getPriorities();
-    // Without channel priorities the matrix is empty; a channel beyond it is unranked.
-    if (channelA < matrix.size() && channelB < matrix.size()) {
-        if (matrix.test(channelA, channelB)) return true;
-        if (matrix.test(channelB, channelA)) return false;
+    if (classA != unranked && classB != unranked) {
+        const PriorityMatrix& matrix = system->getPriorities();
+        if (matrix.classAbove(classA, classB)) return true;
+        if (matrix.classAbove(classB, classA)) return false;
     }
     return outranksByProcessLevel(a, b);
 }
@@ -135,12 +135,17 @@ bool PriorityFilter::outranksByProcessLevel(EdgeTuple a, EdgeTuple b)
     return answer;
 }
 
-int PriorityFilter::channelOf(SymbolicState* s, EdgeTuple transition) const
+int PriorityFilter::channelClassOf(SymbolicState* s, EdgeTuple transition) const
 {
     const Counted<Expression>& sync = transition[0]->getSync();
-    if (!sync) return 0;
-    const int32_t value = sync->evaluate(s);
-    return value < 0 ? -value : value;
+    int32_t channel = 0;
+    if (sync) {
+        const int32_t value = sync->evaluate(s);
+        channel = value < 0 ? -value : value;
+    }
+    // Without channel priorities the matrix is empty; a channel beyond it is unranked.
+    const PriorityMatrix& matrix = system->getPriorities();
+    return channel < matrix.size() ? matrix.classOf(channel) : unranked;
 }
 
 void PriorityFilter::rankBatch()
@@ -150,8 +155,8 @@ void PriorityFilter::rankBatch()
     dominators.assign(n, 0);
     for (size_t i = 0; i < n; ++i) {
         for (size_t j = 0; j < n; ++j) {
-            if (i != j &&
-                outranks(batch[i].channel, batch[i].transition, batch[j].channel, batch[j].transition)) {
+            if (i != j && outranks(batch[i].channelClass, batch[i].transition, batch[j].channelClass,
+                                   batch[j].transition)) {
                 relation[i * n + j] = 1;
                 ++dominators[j];
             }

@@ -45,16 +45,20 @@ public:
     bool hasPriority(SymbolicState* s, EdgeTuple a, EdgeTuple b);
 
 private:
-    /// One collected transition with the channel its first edge synchronises on (0 for none).
+    /// One collected transition with the priority class of the channel its first edge
+    /// synchronises on (channel 0 for none), or unranked.
     struct Entry
     {
         EdgeTuple transition;
-        int channel;
+        int channelClass;
     };
+    /// The class of a channel that the channel matrix does not cover.
+    static constexpr int unranked = -1;
 
-    bool outranks(int channelA, EdgeTuple a, int channelB, EdgeTuple b);
+    bool outranks(int classA, EdgeTuple a, int classB, EdgeTuple b);
     bool outranksByProcessLevel(EdgeTuple a, EdgeTuple b);
-    int channelOf(SymbolicState* s, EdgeTuple transition) const;
+    /// The priority class of the channel of transition in s, or unranked.
+    int channelClassOf(SymbolicState* s, EdgeTuple transition) const;
     /// Fills relation (bit i * n + j: entry i has priority over entry j) and dominators.
     void rankBatch();
     bool dominates(size_t i, size_t j) const { return relation[i * batch.size() + j] != 0; }

@@ -285,23 +285,10 @@ void System::enablePriorities(int channelCount)
 
 void System::addPriorities(const std::vector<int>& higher, const std::vector<int>& lower)
 {
-    for (int a : higher)
-        for (int b : lower) priorities.set(a, b);
+    priorities.relate(higher, lower);
 }
 
-void System::addDefaultPriorities(const std::vector<bool>& named)
-{
-    const int n = priorities.size();
-    const auto isNamed = [&named](int i) { return static_cast<size_t>(i) < named.size() && named[i]; };
-    for (int i = 1; i < n; ++i) {
-        if (!isNamed(i)) continue;
-        for (int j = 1; j < n; ++j) {
-            if (isNamed(j)) continue;
-            priorities.set(i, j, priorities.test(i, 0));
-            priorities.set(j, i, priorities.test(0, i));
-        }
-    }
-}
+void System::addDefaultPriorities(const std::vector<bool>& named) { priorities.takeDefaultRelations(named); }
 
 bool System::computePriorities(std::string& message)
 {

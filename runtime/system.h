@@ -136,9 +136,11 @@ public:
 
     // ---- Channel priorities (bit (a, b): index a ranks above index b; 0 is the default level).
 
-    /// Sets hasPriorities and sizes the matrix to (channels + 1)^2 clear bits.
+    /// Sets hasPriorities and sizes the matrix to channels + 1 indices, no bit set.
     void enablePriorities(int channelCount);
-    /// Sets bit (a, b) for every a of higher and b of lower.
+    /// Sets bit (a, b) for every a of higher and b of lower. RuntimeError "Too many channel
+    /// priority classes: ..." when the groups so far set apart more than
+    /// PriorityMatrix::maxClasses classes of indices.
     void addPriorities(const std::vector<int>& higher, const std::vector<int>& lower);
     /// Gives every channel not in named the relations of index 0 towards every named channel.
     void addDefaultPriorities(const std::vector<bool>& named);
